@@ -1,0 +1,82 @@
+// King-attack tests and the castling square tests. Each looks along the rays from
+// the square to the nearest piece only, and stops at the first attacker found.
+#include "movegen/movegen.h"
+
+namespace {
+
+constexpr bool runs_up(int d) { return d == north || d == east || d == north_east || d == north_west; }
+
+// The code of the nearest piece in direction d when it belongs to the attacker and
+// is one of the two codes asked for; 0 otherwise.
+inline int line_probe(const T_Bitboard& b, int s, int d, int x, int y, u64 attackers, const std::int32_t* names) {
+    const u64 blockers = ray[d][s] & b.all_piece;
+    if (!blockers) return 0;
+    const int t = runs_up(d) ? bit_scan_forward(blockers) : bit_scan_reverse(blockers);
+    if (!(attackers & square_mask[t])) return 0;
+    const int code = names[t];
+    return code == x || code == y ? code : 0;
+}
+
+// Everything but the pawns, in the order rank and file, diagonals, knights, king.
+template <int N, int M>
+inline int piece_attack(const T_Bitboard& b, int s, u64 attackers, const std::int32_t* names, const u64* pieces,
+                        const int (&straight)[N], const int (&diagonal)[M]) {
+    for (int d : straight)
+        if (const int c = line_probe(b, s, d, rook, queen, attackers, names)) return c;
+    for (int d : diagonal)
+        if (const int c = line_probe(b, s, d, bishop, queen, attackers, names)) return c;
+    if (knight_attacks[s] & pieces[knight]) return knight;
+    if (king_attacks[s] & pieces[king]) return king;
+    return 0;
+}
+
+constexpr int all_straight[4] = {north, west, south, east};
+constexpr int all_diagonal[4] = {north_east, north_west, south_west, south_east};
+constexpr int straight_from_rank_1[3] = {north, west, east};
+constexpr int diagonal_from_rank_1[2] = {north_east, north_west};
+constexpr int straight_from_rank_8[3] = {west, south, east};
+constexpr int diagonal_from_rank_8[2] = {south_west, south_east};
+
+}  // namespace
+
+int white_king_attacked(const T_Bitboard& b) {
+    if (!b.white_piece[king]) return 0;
+    const int k = bit_scan_forward(b.white_piece[king]);
+    if (const int c = piece_attack(b, k, b.all_black_piece, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
+        return c;
+    if (k >= 56) return 0;
+    if ((k & 7) != 0 && b.black_name_from_coord[k + 7] == pawn) return pawn;
+    if ((k & 7) != 7 && b.black_name_from_coord[k + 9] == pawn) return pawn;
+    return 0;
+}
+
+int black_king_attacked(const T_Bitboard& b) {
+    if (!b.black_piece[king]) return 0;
+    const int k = bit_scan_forward(b.black_piece[king]);
+    if (const int c = piece_attack(b, k, b.all_white_piece, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
+        return c;
+    if (k < 8) return 0;
+    if ((k & 7) != 7 && b.white_name_from_coord[k - 7] == pawn) return pawn;
+    if ((k & 7) != 0 && b.white_name_from_coord[k - 9] == pawn) return pawn;
+    return 0;
+}
+
+// Only asked about c1..g1: no file test is needed for the pawn squares.
+int square_attacked_by_black(const T_Bitboard& b, int s) {
+    if (const int c = piece_attack(b, s, b.all_black_piece, b.black_name_from_coord, b.black_piece,
+                                   straight_from_rank_1,
+                                   diagonal_from_rank_1))
+        return c;
+    if (b.black_name_from_coord[s + 7] == pawn || b.black_name_from_coord[s + 9] == pawn) return pawn;
+    return 0;
+}
+
+// Only asked about c8..g8.
+int square_attacked_by_white(const T_Bitboard& b, int s) {
+    if (const int c = piece_attack(b, s, b.all_white_piece, b.white_name_from_coord, b.white_piece,
+                                   straight_from_rank_8,
+                                   diagonal_from_rank_8))
+        return c;
+    if (b.white_name_from_coord[s - 7] == pawn || b.white_name_from_coord[s - 9] == pawn) return pawn;
+    return 0;
+}

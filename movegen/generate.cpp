@@ -1,0 +1,247 @@
+// Pseudo-legal move generation: tactical moves (captures, en passant, promotions)
+// with their sort keys, then quiet moves appended behind them. Legality is left to
+// the caller, who makes the move and asks whether its own king is attacked.
+#include "movegen/movegen.h"
+
+namespace {
+
+constexpr u64 rank_1 = 0x00000000000000FFULL;
+constexpr u64 rank_2 = 0x000000000000FF00ULL;
+constexpr u64 rank_7 = 0x00FF000000000000ULL;
+constexpr u64 rank_8 = 0xFF00000000000000ULL;
+
+constexpr int file_of(int s) { return s & 7; }
+constexpr int rank_of(int s) { return s >> 3; }
+
+// north, east, north_east and north_west run towards higher squares.
+constexpr bool runs_up(int d) { return d == north || d == east || d == north_east || d == north_west; }
+
+inline int nearest_on_ray(int d, u64 blockers) {
+    return runs_up(d) ? bit_scan_forward(blockers) : bit_scan_reverse(blockers);
+}
+
+// Squares strictly between s and the first blocker in direction d (the whole ray if none).
+inline u64 free_squares(int d, int s, u64 all_piece) {
+    const u64 blockers = ray[d][s] & all_piece;
+    if (!blockers) return ray[d][s];
+    const int b = nearest_on_ray(d, blockers);
+    return ray[d][s] ^ ray[d][b] ^ square_mask[b];
+}
+
+// The list never grows past its capacity, whatever position a FEN describes.
+inline void add_keyed(T_list_moves& list, int& n, u32 move, int key) {
+    if (n < max_moves) {
+        list.moves[n] = move;
+        list.keys[n] = key;
+        ++n;
+    }
+}
+
+inline void add_quiet(T_list_moves& list, int& n, u32 move) {
+    if (n < max_moves) list.moves[n++] = move;
+}
+
+inline void add_quiet_targets(T_list_moves& list, int& n, int s, u64 targets, int piece) {
+    for (; targets; targets &= targets - 1)
+        add_quiet(list, n, make_move_word(0, move_quiet, s, bit_scan_forward(targets), piece));
+}
+
+inline void add_captures(T_list_moves& list, int& n, int s, u64 targets, int piece, const std::int32_t* victims) {
+    for (; targets; targets &= targets - 1) {
+        const int t = bit_scan_forward(targets);
+        const int captured = victims[t];
+        add_keyed(list, n, make_move_word(captured, move_capture, s, t, piece), 10 * captured - piece);
+    }
+}
+
+inline void add_promotions(T_list_moves& list, int& n, int from, int to, int captured, int base) {
+    for (int type = base + queen; type >= base + knight; --type)
+        add_keyed(list, n, make_move_word(captured, type, from, to, pawn), type);
+}
+
+// Only the nearest piece on each ray can be captured.
+inline void add_slider_captures(T_list_moves& list, int& n, const T_Bitboard& b, int s, int piece, int d,
+                                u64 targets, const std::int32_t* victims) {
+    const u64 blockers = ray[d][s] & b.all_piece;
+    if (!blockers) return;
+    const int t = nearest_on_ray(d, blockers);
+    if (targets & square_mask[t]) {
+        const int captured = victims[t];
+        add_keyed(list, n, make_move_word(captured, move_capture, s, t, piece), 10 * captured - piece);
+    }
+}
+
+constexpr int rook_directions[4] = {north, west, south, east};
+constexpr int bishop_directions[4] = {north_east, north_west, south_west, south_east};
+constexpr int queen_directions[8] = {north, west, south, east, north_east, north_west, south_west, south_east};
+
+template <int N>
+inline void add_slider_captures_all(T_list_moves& list, int& n, const T_Bitboard& b, u64 pieces, int piece,
+                                    const int (&directions)[N], u64 targets, const std::int32_t* victims) {
+    for (; pieces; pieces &= pieces - 1) {
+        const int s = bit_scan_forward(pieces);
+        for (int d : directions) add_slider_captures(list, n, b, s, piece, d, targets, victims);
+    }
+}
+
+template <int N>
+inline void add_slider_quiets_all(T_list_moves& list, int& n, u64 all_piece, u64 pieces, int piece,
+                                  const int (&directions)[N]) {
+    for (; pieces; pieces &= pieces - 1) {
+        const int s = bit_scan_forward(pieces);
+        for (int d : directions) add_quiet_targets(list, n, s, free_squares(d, s, all_piece), piece);
+    }
+}
+
+inline void add_leaper_captures(T_list_moves& list, int& n, u64 pieces, int piece, const T_square_sets& table,
+                                u64 targets, const std::int32_t* victims) {
+    for (; pieces; pieces &= pieces - 1) {
+        const int s = bit_scan_forward(pieces);
+        add_captures(list, n, s, table[s] & targets, piece, victims);
+    }
+}
+
+inline void add_leaper_quiets(T_list_moves& list, int& n, u64 pieces, int piece, const T_square_sets& table,
+                              u64 empty) {
+    for (; pieces; pieces &= pieces - 1) {
+        const int s = bit_scan_forward(pieces);
+        add_quiet_targets(list, n, s, table[s] & empty, piece);
+    }
+}
+
+// Pieces and sliders are shared by both colours: only the boards differ.
+inline void add_piece_captures(T_list_moves& list, int& n, const T_Bitboard& b, const u64* own, u64 targets,
+                               const std::int32_t* victims) {
+    add_leaper_captures(list, n, own[knight], knight, knight_attacks, targets, victims);
+    add_slider_captures_all(list, n, b, own[bishop], bishop, bishop_directions, targets, victims);
+    add_slider_captures_all(list, n, b, own[rook], rook, rook_directions, targets, victims);
+    add_slider_captures_all(list, n, b, own[queen], queen, queen_directions, targets, victims);
+    if (own[king]) {
+        const int k = bit_scan_forward(own[king]);
+        add_captures(list, n, k, king_attacks[k] & targets, king, victims);
+    }
+}
+
+inline void add_piece_quiets(T_list_moves& list, int& n, const T_Bitboard& b, const u64* own) {
+    const u64 empty = ~b.all_piece;
+    add_slider_quiets_all(list, n, b.all_piece, own[queen], queen, queen_directions);
+    add_slider_quiets_all(list, n, b.all_piece, own[rook], rook, rook_directions);
+    add_slider_quiets_all(list, n, b.all_piece, own[bishop], bishop, bishop_directions);
+    add_leaper_quiets(list, n, own[knight], knight, knight_attacks, empty);
+}
+
+}  // namespace
+
+void generate_tactical_white(const T_Bitboard& b, T_list_moves& list) {
+    int n = 0;
+    const u64 targets = b.all_black_piece;
+    const int en_passant = b.taking_passage_x + 8 * b.taking_passage_y;
+    for (u64 pawns = b.white_piece[pawn]; pawns; pawns &= pawns - 1) {
+        const int s = bit_scan_forward(pawns);
+        if (rank_of(s) == 6) {
+            if (!(b.all_piece & square_mask[s + 8])) add_promotions(list, n, s, s + 8, 0, 10);
+            for (u64 t = pawn_attacks_white[s] & targets; t; t &= t - 1) {
+                const int to = bit_scan_forward(t);
+                add_promotions(list, n, s, to, b.black_name_from_coord[to], 20);
+            }
+        } else {
+            add_captures(list, n, s, pawn_attacks_white[s] & targets, pawn, b.black_name_from_coord);
+        }
+        // The target must be empty with a black pawn behind it; a FEN may claim otherwise.
+        if (b.taking_passage_yes && rank_of(s) == 4) {
+            if (en_passant == s + 9 && file_of(s) != 7 && b.black_name_from_coord[s + 1] == pawn &&
+                !(b.all_piece & square_mask[s + 9]))
+                add_keyed(list, n, make_move_word(pawn, move_en_passant, s, s + 9, pawn), 5);
+            if (en_passant == s + 7 && file_of(s) != 0 && b.black_name_from_coord[s - 1] == pawn &&
+                !(b.all_piece & square_mask[s + 7]))
+                add_keyed(list, n, make_move_word(pawn, move_en_passant, s, s + 7, pawn), 5);
+        }
+    }
+    add_piece_captures(list, n, b, b.white_piece, targets, b.black_name_from_coord);
+    list.tactical_count = n;
+    list.count = n;
+}
+
+void generate_tactical_black(const T_Bitboard& b, T_list_moves& list) {
+    int n = 0;
+    const u64 targets = b.all_white_piece;
+    const int en_passant = b.taking_passage_x + 8 * b.taking_passage_y;
+    for (u64 pawns = b.black_piece[pawn]; pawns; pawns &= pawns - 1) {
+        const int s = bit_scan_forward(pawns);
+        if (rank_of(s) == 1) {
+            if (!(b.all_piece & square_mask[s - 8])) add_promotions(list, n, s, s - 8, 0, 10);
+            for (u64 t = pawn_attacks_black[s] & targets; t; t &= t - 1) {
+                const int to = bit_scan_forward(t);
+                add_promotions(list, n, s, to, b.white_name_from_coord[to], 20);
+            }
+        } else {
+            add_captures(list, n, s, pawn_attacks_black[s] & targets, pawn, b.white_name_from_coord);
+        }
+        if (b.taking_passage_yes && rank_of(s) == 3) {
+            if (en_passant == s - 9 && file_of(s) != 0 && b.white_name_from_coord[s - 1] == pawn &&
+                !(b.all_piece & square_mask[s - 9]))
+                add_keyed(list, n, make_move_word(pawn, move_en_passant, s, s - 9, pawn), 5);
+            if (en_passant == s - 7 && file_of(s) != 7 && b.white_name_from_coord[s + 1] == pawn &&
+                !(b.all_piece & square_mask[s - 7]))
+                add_keyed(list, n, make_move_word(pawn, move_en_passant, s, s - 7, pawn), 5);
+        }
+    }
+    add_piece_captures(list, n, b, b.black_piece, targets, b.white_name_from_coord);
+    list.tactical_count = n;
+    list.count = n;
+}
+
+void generate_quiet_white(const T_Bitboard& b, T_list_moves& list) {
+    int n = list.count;
+    const u64 empty = ~b.all_piece;
+    if (b.white_piece[king]) {
+        const int k = bit_scan_forward(b.white_piece[king]);
+        add_quiet_targets(list, n, k, king_attacks[k] & empty, king);
+        // The rights are trusted only with the king and rook on their home squares,
+        // so a FEN with stale rights cannot move a piece that is not there.
+        const bool king_home = b.white_name_from_coord[4] == king;
+        if (b.castling_Q && king_home && b.white_name_from_coord[0] == rook && !(b.all_piece & 0x0EULL) &&
+            !square_attacked_by_black(b, 2) && !square_attacked_by_black(b, 3) && !square_attacked_by_black(b, 4))
+            add_keyed(list, n, make_move_word(0, move_castle_queen_side, k, 2, king), 3);
+        if (b.castling_K && king_home && b.white_name_from_coord[7] == rook && !(b.all_piece & 0x60ULL) &&
+            !square_attacked_by_black(b, 4) && !square_attacked_by_black(b, 5) && !square_attacked_by_black(b, 6))
+            add_keyed(list, n, make_move_word(0, move_castle_king_side, k, 6, king), 4);
+    }
+    add_piece_quiets(list, n, b, b.white_piece);
+    for (u64 pawns = b.white_piece[pawn] & ~(rank_7 | rank_8); pawns; pawns &= pawns - 1) {
+        const int s = bit_scan_forward(pawns);
+        if (b.all_piece & square_mask[s + 8]) continue;
+        add_quiet(list, n, make_move_word(0, move_quiet, s, s + 8, pawn));
+        if ((square_mask[s] & rank_2) && !(b.all_piece & square_mask[s + 16]))
+            add_quiet(list, n, make_move_word(0, move_quiet, s, s + 16, pawn));
+    }
+    list.count = n;
+}
+
+void generate_quiet_black(const T_Bitboard& b, T_list_moves& list) {
+    int n = list.count;
+    const u64 empty = ~b.all_piece;
+    if (b.black_piece[king]) {
+        const int k = bit_scan_forward(b.black_piece[king]);
+        add_quiet_targets(list, n, k, king_attacks[k] & empty, king);
+        const bool king_home = b.black_name_from_coord[60] == king;
+        if (b.castling_q && king_home && b.black_name_from_coord[56] == rook &&
+            !(b.all_piece & 0x0E00000000000000ULL) && !square_attacked_by_white(b, 58) &&
+            !square_attacked_by_white(b, 59) && !square_attacked_by_white(b, 60))
+            add_keyed(list, n, make_move_word(0, move_castle_queen_side, k, 58, king), 3);
+        if (b.castling_k && king_home && b.black_name_from_coord[63] == rook &&
+            !(b.all_piece & 0x6000000000000000ULL) && !square_attacked_by_white(b, 60) &&
+            !square_attacked_by_white(b, 61) && !square_attacked_by_white(b, 62))
+            add_keyed(list, n, make_move_word(0, move_castle_king_side, k, 62, king), 4);
+    }
+    add_piece_quiets(list, n, b, b.black_piece);
+    // Ascending squares: the double step (lower square) comes before the single step.
+    for (u64 pawns = b.black_piece[pawn] & ~(rank_2 | rank_1); pawns; pawns &= pawns - 1) {
+        const int s = bit_scan_forward(pawns);
+        if (b.all_piece & square_mask[s - 8]) continue;
+        if ((square_mask[s] & rank_7) && !(b.all_piece & square_mask[s - 16]))
+            add_quiet(list, n, make_move_word(0, move_quiet, s, s - 16, pawn));
+        add_quiet(list, n, make_move_word(0, move_quiet, s, s - 8, pawn));
+    }
+    list.count = n;
+}

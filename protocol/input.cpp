@@ -1,0 +1,135 @@
+// Standard input for the single-threaded engine. The program keeps its own buffer and
+// reads the descriptor directly, so nothing waits unseen in a library buffer: the poll
+// during a search sees a "stop" even when it arrived in the same read as its "go".
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/eval.h"
+#include "protocol/protocol.h"
+
+int input_descriptor = 0;
+bool quit_ends_process = true;
+bool quit_requested = false;
+
+namespace {
+
+constexpr std::size_t max_line = line_buffer_size - 1;
+// Room for one longest line, a carriage return and a line feed, and more to read into.
+constexpr std::size_t buffer_capacity = 2 * line_buffer_size;
+
+char buffer[buffer_capacity];
+std::size_t begin = 0, end = 0;
+bool input_ended = false;   // end of input or a read error
+bool input_failed = false;  // an over-long line: the input cannot be trusted any more
+
+std::size_t buffered() { return end - begin; }
+
+const char* find_line_feed() {
+    return static_cast<const char*>(std::memchr(buffer + begin, '\n', buffered()));
+}
+
+// A line with no line feed yet that is already longer than any line can be.
+bool too_long_pending() { return buffered() > max_line + 1; }
+
+void read_more() {
+    if (begin > 0) {
+        std::memmove(buffer, buffer + begin, buffered());
+        end -= begin;
+        begin = 0;
+    }
+    for (;;) {
+        const ssize_t got = read(input_descriptor, buffer + end, buffer_capacity - end);
+        if (got > 0) {
+            end += static_cast<std::size_t>(got);
+            return;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        input_ended = true;
+        return;
+    }
+}
+
+bool take_line(char* line, std::size_t length, std::size_t consumed) {
+    begin += consumed;
+    if (length > max_line) {
+        input_failed = true;
+        return false;
+    }
+    std::memcpy(line, buffer + begin - consumed, length);
+    line[length] = '\0';
+    return true;
+}
+
+bool line_ready() { return find_line_feed() || input_ended || input_failed || too_long_pending(); }
+
+}  // namespace
+
+bool read_line(char* line) {
+    for (;;) {
+        if (input_failed) return false;
+        if (const char* feed = find_line_feed()) {
+            std::size_t length = static_cast<std::size_t>(feed - (buffer + begin));
+            const std::size_t consumed = length + 1;
+            if (length > 0 && buffer[begin + length - 1] == '\r') --length;
+            return take_line(line, length, consumed);
+        }
+        if (too_long_pending()) {
+            input_failed = true;
+            return false;
+        }
+        if (input_ended) return buffered() > 0 && take_line(line, buffered(), buffered());
+        read_more();
+    }
+}
+
+std::int32_t input_waiting() {
+    if (line_ready()) return 1;
+    pollfd descriptor{input_descriptor, POLLIN, 0};
+    if (poll(&descriptor, 1, 0) <= 0) return 0;
+    // Readable (or hung up): one read cannot block now. Answer yes only for a whole line.
+    read_more();
+    return line_ready() ? 1 : 0;
+}
+
+namespace {
+
+void poll_input(T_search_state& state) {
+    if (input_waiting()) {
+        if (!read_line(state.input_line)) state.input_line[0] = '\0';
+        if (std::strcmp(state.input_line, "quit") == 0) {
+            if (quit_ends_process) {
+                hash_release();
+                std::exit(1);
+            }
+            quit_requested = true;
+            state.stop_search = true;
+        }
+        if (std::strcmp(state.input_line, "stop") == 0) state.stop_search = true;
+    }
+    const double elapsed = std::max(0.01, static_cast<double>(now_ms() - iteration_start_ms) / 1000.0);
+    if (state.hard_time_limit > 0 && elapsed > state.hard_time_limit) state.stop_search = true;
+    state.poll_count = 0;
+}
+
+}  // namespace
+
+// Every leaf passes through here: one comparison and one increment, and once in
+// 50,001 leaves a look at the input and the clock.
+std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
+                                bool pv_node, int ply) {
+    if (state.poll_count > 50000) poll_input(state);
+    ++state.poll_count;
+    return quiesce_white(b, alpha, beta, ply, pv_node);
+}
+
+std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
+                                bool pv_node, int ply) {
+    if (state.poll_count > 50000) poll_input(state);
+    ++state.poll_count;
+    return quiesce_black(b, alpha, beta, ply, pv_node);
+}

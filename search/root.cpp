@@ -1,0 +1,177 @@
+// Root search: every root move to the iteration's depth, principal-variation style.
+// The root list lives across iterations; each move's score becomes its key, so the
+// next iteration's sort follows this one's results.
+#include <cstdio>
+
+#include "protocol/protocol.h"
+#include "search/search.h"
+
+namespace {
+
+inline constexpr std::int32_t infinity = 9999999;
+
+void clear_killers() {
+    for (int p = 0; p < max_ply; ++p) {
+        killer_move_1[p] = 0;
+        killer_move_2[p] = 0;
+    }
+}
+
+// A stop cuts the running move's search short, so its score means nothing. The root
+// keeps the best of the moves it finished; when none finished, the previous
+// iteration's line stands.
+std::int32_t finish_root(bool line_taken, const T_PV_line& best_line, const T_PV_line& previous_line,
+                         std::int32_t best) {
+    if (line_taken) {
+        pv_restore(best_line);
+        return best;
+    }
+    pv_restore(previous_line);
+    return previous_line.score_move;
+}
+
+}  // namespace
+
+std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list, int depth) {
+    std::int32_t best = -infinity;
+    bool legal_found = false, line_taken = false;
+    int number = 1;
+    const u64 key = b.hash_key;
+    state.iteration_depth = depth;
+    state.poll_count = 0;
+    state.stop_search = false;
+    clear_killers();
+    sort_tactical(list);
+    hash_move_to_front(list, key);
+
+    T_Bitboard snapshot;
+    copy_position(snapshot, b);
+    state.null_move_enabled = true;
+    T_PV_line p_PV_best_point, previous_line;
+    pv_save(previous_line);
+    T_undo undo;
+
+    for (int i = 0; i < list.count; ++i) {
+        const u32 m = list.moves[i];
+        make_move_white(list, i, b, undo);
+        if (white_king_attacked(b)) {
+            unmake_move_white(b, list, i, undo);
+            list.keys[i] = -1000000;
+            continue;
+        }
+        ++state.nodes;
+        report_currmove(list, i, number, depth);
+        legal_found = true;
+        PV_path.moves[0] = m;
+        update_hash_key(list, i, 1, b, undo);
+        key_history[1] = b.hash_key;
+        const bool gives_check = black_king_attacked(b) != 0;
+        const int new_horizon = gives_check ? depth + 1 : depth;
+        const int type = move_type(m);
+
+        std::int32_t score;
+        if (i == 0) {
+            score = search_black(state, b, -infinity, infinity, new_horizon, 1, type, true, gives_check, false);
+        } else {
+            score = search_black(state, b, best, best + 1, new_horizon, 1, type, false, gives_check, false);
+            if (score > best)
+                score = search_black(state, b, best, infinity, new_horizon, 1, type, true, gives_check, false);
+        }
+        unmake_move_white(b, list, i, undo);
+        list.keys[i] = score;
+        b.hash_key = key;
+        if (state.stop_search) break;
+
+        if (score > best) {
+            state.best_from = move_from(m);
+            state.best_to = move_to(m);
+            best = score;
+            pv_save(p_PV_best_point);
+            line_taken = true;
+            if (best != p_PV_best_point.score_move) std::fputs("ERROR white value \n", stdout);
+            hash_store(1, state.iteration_depth, 0, list, i, key, best, -infinity, infinity);
+        }
+        ++number;
+        report_best_line(best, p_PV_best_point, depth, true, state.nodes);
+    }
+
+    check_position(snapshot, b);
+    if (!legal_found) {
+        const std::int32_t score = white_king_attacked(b) ? -1000000 : 0;
+        pv_from_path(0, score);
+        return score;
+    }
+    return finish_root(line_taken, p_PV_best_point, previous_line, best);
+}
+
+std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list, int depth) {
+    std::int32_t best = infinity;
+    bool legal_found = false, line_taken = false;
+    int number = 1;
+    const u64 key = b.hash_key;
+    state.iteration_depth = depth;
+    state.poll_count = 0;
+    state.stop_search = false;
+    clear_killers();
+    sort_tactical(list);
+    hash_move_to_front(list, key);
+
+    T_Bitboard snapshot;
+    copy_position(snapshot, b);
+    state.null_move_enabled = true;
+    T_PV_line p_PV_best_point, previous_line;
+    pv_save(previous_line);
+    T_undo undo;
+
+    for (int i = 0; i < list.count; ++i) {
+        const u32 m = list.moves[i];
+        make_move_black(list, i, b, undo);
+        if (black_king_attacked(b)) {
+            unmake_move_black(b, list, i, undo);
+            list.keys[i] = 1000000;
+            continue;
+        }
+        ++state.nodes;
+        report_currmove(list, i, number, depth);
+        legal_found = true;
+        PV_path.moves[0] = m;
+        update_hash_key(list, i, 0, b, undo);
+        key_history[1] = b.hash_key;
+        const bool gives_check = white_king_attacked(b) != 0;
+        const int new_horizon = gives_check ? depth + 1 : depth;
+        const int type = move_type(m);
+
+        std::int32_t score;
+        if (i == 0) {
+            score = search_white(state, b, -infinity, infinity, new_horizon, 1, type, true, gives_check, false);
+        } else {
+            score = search_white(state, b, best - 1, best, new_horizon, 1, type, false, gives_check, false);
+            if (score < best)
+                score = search_white(state, b, -infinity, best, new_horizon, 1, type, true, gives_check, false);
+        }
+        unmake_move_black(b, list, i, undo);
+        list.keys[i] = score;
+        b.hash_key = key;
+        if (state.stop_search) break;
+
+        if (score < best) {
+            state.best_from = move_from(m);
+            state.best_to = move_to(m);
+            best = score;
+            pv_save(p_PV_best_point);
+            line_taken = true;
+            if (best != p_PV_best_point.score_move) std::fputs("ERROR black value \n", stdout);
+            hash_store(1, state.iteration_depth, 0, list, i, key, best, -infinity, infinity);
+        }
+        ++number;
+        report_best_line(best, p_PV_best_point, depth, false, state.nodes);
+    }
+
+    check_position(snapshot, b);
+    if (!legal_found) {
+        const std::int32_t score = black_king_attacked(b) ? 1000000 : 0;
+        pv_from_path(0, score);
+        return score;
+    }
+    return finish_root(line_taken, p_PV_best_point, previous_line, best);
+}

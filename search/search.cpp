@@ -1,0 +1,283 @@
+// Interior alpha-beta search in principal-variation form. Fail-soft, white-relative
+// scores; search_white and search_black are mirror images, kept side by side.
+#include "protocol/protocol.h"
+#include "search/search.h"
+
+namespace {
+
+inline constexpr std::int32_t infinity = 9999999;
+
+// A null move hands the move to the other side without moving a piece; the en-passant
+// right lapses with it.
+struct T_null_undo {
+    std::uint8_t colour_move;
+    std::uint8_t taking_passage_yes;
+    std::int32_t taking_passage_x;
+    std::int32_t taking_passage_y;
+    u64 hash_key;
+    u64 nodes;
+};
+
+inline T_null_undo make_null_move(T_search_state& state, T_Bitboard& b, int ply) {
+    const T_null_undo undo{b.colour_move, b.taking_passage_yes, b.taking_passage_x, b.taking_passage_y,
+                           b.hash_key,    state.nodes};
+    if (b.taking_passage_yes) b.hash_key ^= en_passant_term(b.taking_passage_x, b.taking_passage_y);
+    b.hash_key ^= key_white_to_move;
+    b.colour_move ^= 1;
+    b.taking_passage_yes = 0;
+    b.taking_passage_x = 0;
+    b.taking_passage_y = 0;
+    key_history[ply + 1] = b.hash_key;
+    return undo;
+}
+
+// Moves searched below a null move are not counted.
+inline void unmake_null_move(T_search_state& state, T_Bitboard& b, const T_null_undo& undo) {
+    state.nodes = undo.nodes;
+    b.colour_move = undo.colour_move;
+    b.taking_passage_yes = undo.taking_passage_yes;
+    b.taking_passage_x = undo.taking_passage_x;
+    b.taking_passage_y = undo.taking_passage_y;
+    b.hash_key = undo.hash_key;
+}
+
+inline bool null_move_allowed(const T_search_state& state, int horizon, int ply, int last_move_type, bool pv_node,
+                              bool in_check, bool null_banned) {
+    return state.null_move_enabled && !null_banned && horizon - ply >= 2 && !pv_node &&
+           last_move_type != move_capture && !in_check;
+}
+
+// Killers in front of the quiet moves, behind the best capture when it wins material
+// or is at least even; the hash move goes in front of everything.
+inline void order_moves(T_list_moves& list, u64 key, int ply) {
+    sort_tactical(list);
+    killers_to_front(list, list.tactical_count != 0 && list.keys[0] >= 0 ? 1 : 0, ply);
+    hash_move_to_front(list, key);
+}
+
+// On the principal variation, winning or even captures are searched a ply deeper.
+inline int capture_extension(int new_horizon, int horizon, u32 m, bool pv_node) {
+    if (pv_node && move_type(m) == move_capture && move_piece(m) <= move_captured(m)) return horizon + 1;
+    return new_horizon;
+}
+
+}  // namespace
+
+std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta, int horizon,
+                          int ply, int last_move_type, bool pv_node, bool in_check, bool null_banned) {
+    std::int32_t best = -infinity;
+    bool improved = false, legal_found = false;
+    int best_index = 0, improving_index = 0;
+    const u64 key = b.hash_key;
+    const std::int32_t entry_alpha = alpha;
+
+    if (state.stop_search) return 0;
+    // The ply cap keeps every ply-indexed table in bounds when extensions pile up.
+    if (ply >= horizon || ply >= max_ply) return horizon_step_white(state, b, alpha, beta, pv_node, ply);
+    if (is_repetition(ply)) {
+        if (pv_node) pv_from_path(ply, 0);
+        return 0;
+    }
+    if (!pv_node) {
+        const std::int32_t stored = hash_probe_white(state.iteration_depth, key, ply, alpha, beta);
+        if (stored != hash_no_cutoff) return stored;
+    }
+
+    // Null move: if passing still fails high, the position is good enough to cut; with
+    // plenty of depth left a reduced verification search has to confirm it.
+    if (null_move_allowed(state, horizon, ply, last_move_type, pv_node, in_check, null_banned)) {
+        const T_null_undo undo = make_null_move(state, b, ply);
+        const std::int32_t null_score =
+            search_black(state, b, alpha, alpha + 1, horizon - 4, ply + 1, last_move_type, false, false, true);
+        unmake_null_move(state, b, undo);
+        if (null_score >= beta) {
+            if (horizon - ply < 6) return null_score;
+            if (search_white(state, b, beta - 1, beta, horizon - 5, ply, last_move_type, false, false, true) >= beta)
+                return beta;
+        }
+    }
+
+    T_list_moves list;
+    generate_tactical_white(b, list);
+    generate_quiet_white(b, list);
+    order_moves(list, b.hash_key, ply);
+    const int late_move_threshold = list.tactical_count + 2;
+
+    T_PV_line line;
+    T_undo undo;
+    for (int i = 0; i < list.count; ++i) {
+        const u32 m = list.moves[i];
+        make_move_white(list, i, b, undo);
+        if (white_king_attacked(b)) {
+            unmake_move_white(b, list, i, undo);
+            continue;
+        }
+        ++state.nodes;
+        legal_found = true;
+        if (pv_node) PV_path.moves[ply] = m;
+        update_hash_key(list, i, 1, b, undo);
+        key_history[ply + 1] = b.hash_key;
+        const bool gives_check = black_king_attacked(b) != 0;
+        const int new_horizon = capture_extension(gives_check ? horizon + 1 : horizon, horizon, m, pv_node);
+        const int type = move_type(m);
+
+        std::int32_t score = 0;
+        if (pv_node && i == 0) {
+            score = search_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
+        } else if (pv_node) {
+            score = search_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check,
+                                 null_banned);
+            if (score > alpha)
+                score = search_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check,
+                                     null_banned);
+        } else {
+            // Late quiet moves are tried a ply shallower first; only a fail-high is re-searched.
+            const bool reduce = i > late_move_threshold && !gives_check && !in_check && horizon - ply >= 3;
+            if (reduce)
+                score = search_black(state, b, alpha, alpha + 1, new_horizon - 1, ply + 1, type, false, false,
+                                     null_banned);
+            if (!reduce || score >= beta)
+                score = search_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check,
+                                     null_banned);
+        }
+        unmake_move_white(b, list, i, undo);
+        b.hash_key = key;
+
+        if (score > best) {
+            if (score > alpha && score >= beta) {
+                if (type != move_capture) store_killer(list, i, ply);
+                hash_store(2, state.iteration_depth, ply, list, i, key, score, entry_alpha, beta);
+                return score;
+            }
+            if (score > alpha) {
+                alpha = score;
+                improved = true;
+                improving_index = i;
+                if (pv_node) pv_save(line);
+            }
+            best = score;
+            best_index = i;
+        }
+    }
+
+    if (!legal_found) {
+        const std::int32_t score = white_king_attacked(b) ? ply * 1000 - 1000000 : 0;
+        if (pv_node) pv_from_path(ply, score);
+        return score;
+    }
+    if (improved) {
+        if (pv_node) pv_restore(line);
+        hash_store(1, state.iteration_depth, ply, list, improving_index, key, alpha, entry_alpha, beta);
+        return best;
+    }
+    hash_store(3, state.iteration_depth, ply, list, best_index, key, best, entry_alpha, beta);
+    return best;
+}
+
+std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta, int horizon,
+                          int ply, int last_move_type, bool pv_node, bool in_check, bool null_banned) {
+    std::int32_t best = infinity;
+    bool improved = false, legal_found = false;
+    int best_index = 0, improving_index = 0;
+    const u64 key = b.hash_key;
+    const std::int32_t entry_beta = beta;
+
+    if (state.stop_search) return 0;
+    if (ply >= horizon || ply >= max_ply) return horizon_step_black(state, b, alpha, beta, pv_node, ply);
+    if (is_repetition(ply)) {
+        if (pv_node) pv_from_path(ply, 0);
+        return 0;
+    }
+    if (!pv_node) {
+        const std::int32_t stored = hash_probe_black(state.iteration_depth, key, ply, alpha, beta);
+        if (stored != hash_no_cutoff) return stored;
+    }
+
+    if (null_move_allowed(state, horizon, ply, last_move_type, pv_node, in_check, null_banned)) {
+        const T_null_undo undo = make_null_move(state, b, ply);
+        const std::int32_t null_score =
+            search_white(state, b, beta - 1, beta, horizon - 4, ply + 1, last_move_type, false, false, true);
+        unmake_null_move(state, b, undo);
+        if (null_score <= alpha) {
+            if (horizon - ply < 6) return null_score;
+            if (search_black(state, b, alpha, alpha + 1, horizon - 5, ply, last_move_type, false, false, true) <=
+                alpha)
+                return alpha;
+        }
+    }
+
+    T_list_moves list;
+    generate_tactical_black(b, list);
+    generate_quiet_black(b, list);
+    order_moves(list, b.hash_key, ply);
+    const int late_move_threshold = list.tactical_count + 2;
+
+    T_PV_line line;
+    T_undo undo;
+    for (int i = 0; i < list.count; ++i) {
+        const u32 m = list.moves[i];
+        make_move_black(list, i, b, undo);
+        if (black_king_attacked(b)) {
+            unmake_move_black(b, list, i, undo);
+            continue;
+        }
+        ++state.nodes;
+        legal_found = true;
+        if (pv_node) PV_path.moves[ply] = m;
+        update_hash_key(list, i, 0, b, undo);
+        key_history[ply + 1] = b.hash_key;
+        const bool gives_check = white_king_attacked(b) != 0;
+        const int new_horizon = capture_extension(gives_check ? horizon + 1 : horizon, horizon, m, pv_node);
+        const int type = move_type(m);
+
+        std::int32_t score = 0;
+        if (pv_node && i == 0) {
+            score = search_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
+        } else if (pv_node) {
+            score = search_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check,
+                                 null_banned);
+            if (score < beta)
+                score = search_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check,
+                                     null_banned);
+        } else {
+            const bool reduce = i > late_move_threshold && !gives_check && !in_check && horizon - ply >= 3;
+            if (reduce)
+                score = search_white(state, b, beta - 1, beta, new_horizon - 1, ply + 1, type, false, false,
+                                     null_banned);
+            if (!reduce || score <= alpha)
+                score = search_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check,
+                                     null_banned);
+        }
+        unmake_move_black(b, list, i, undo);
+        b.hash_key = key;
+
+        if (score < best) {
+            if (score < beta && score <= alpha) {
+                if (type != move_capture) store_killer(list, i, ply);
+                hash_store(2, state.iteration_depth, ply, list, i, key, score, alpha, entry_beta);
+                return score;
+            }
+            if (score < beta) {
+                beta = score;
+                improved = true;
+                improving_index = i;
+                if (pv_node) pv_save(line);
+            }
+            best = score;
+            best_index = i;
+        }
+    }
+
+    if (!legal_found) {
+        const std::int32_t score = black_king_attacked(b) ? 1000000 - ply * 1000 : 0;
+        if (pv_node) pv_from_path(ply, score);
+        return score;
+    }
+    if (improved) {
+        if (pv_node) pv_restore(line);
+        hash_store(1, state.iteration_depth, ply, list, improving_index, key, beta, alpha, entry_beta);
+        return best;
+    }
+    hash_store(3, state.iteration_depth, ply, list, best_index, key, best, alpha, entry_beta);
+    return best;
+}

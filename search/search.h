@@ -1,0 +1,116 @@
+// The search: transposition table, move ordering and lines, repetition detection,
+// quiescence, interior and root searches, and the iterative-deepening driver.
+// Scores are white-relative throughout: White maximises, Black minimises.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+
+// Deepest ply any search path may reach; nodes there are scored statically so that
+// the ply-indexed arrays below never overflow.
+inline constexpr int max_ply = 100;
+
+// ---- Transposition table ------------------------------------------------------
+// One entry per slot, slot = key AND hash_mask. `key` all ones marks an empty slot.
+// The draft of an entry is depth - ply (nominal depth below the stored node).
+// Kinds, for the side to move at the node: 1 exact, 2 cut-off, 3 no move moved the bound.
+struct T_hash_entry {
+    u64 key;
+    std::int32_t move;
+    std::int32_t score;
+    std::int32_t kind;
+    std::int32_t ply;
+    std::int32_t depth;
+    std::int32_t alpha;
+    std::int32_t beta;
+};
+
+inline constexpr std::int32_t hash_no_cutoff = -1000000000;
+
+extern T_hash_entry* hash_table;
+extern u64 hash_mask;
+
+void hash_create_default();
+void hash_resize(std::int32_t megabytes);
+void hash_clear();
+void hash_release();
+void hash_store(int kind, int depth, int ply, const T_list_moves& list, int i, u64 key, std::int32_t score,
+                std::int32_t alpha, std::int32_t beta);
+std::int32_t hash_probe_white(int depth, u64 key, int ply, std::int32_t alpha, std::int32_t beta);
+std::int32_t hash_probe_black(int depth, u64 key, int ply, std::int32_t alpha, std::int32_t beta);
+void hash_move_to_front(T_list_moves& list, u64 key);
+
+// ---- Move ordering and principal variation -------------------------------------
+struct T_PV_line {
+    u32 moves[max_ply + 1];
+    std::int32_t score_move;
+    std::int32_t length;
+};
+
+extern T_PV_line PV_line;  // the line left by the last search call that set it
+extern T_PV_line PV_path;  // PV_path.moves[p]: the move made at ply p on the current path
+extern u32 killer_move_1[max_ply + 1];
+extern u32 killer_move_2[max_ply + 1];
+
+void sort_tactical(T_list_moves& list);
+void store_killer(const T_list_moves& list, int i, int ply);
+void killers_to_front(T_list_moves& list, int s, int ply);
+void move_to_index(T_list_moves& list, u32 move, int s);
+void pv_save(T_PV_line& destination);
+void pv_restore(const T_PV_line& source);
+void pv_from_path(int ply, std::int32_t score);
+
+// ---- Search state and key histories --------------------------------------------
+inline constexpr int input_line_size = 65536;
+inline constexpr int game_keys_size = 1000;
+inline constexpr int key_history_size = 120;
+
+struct T_search_state {
+    std::int32_t poll_count;
+    std::int32_t iteration_depth;
+    bool stop_search;
+    u64 nodes;
+    char input_line[input_line_size];
+    std::int32_t best_from;
+    std::int32_t best_to;
+    bool null_move_enabled;
+    double hard_time_limit;  // seconds; not applied unless above 0
+};
+
+extern T_search_state search_state;
+extern std::int64_t iteration_start_ms;
+extern u64 game_keys[game_keys_size];
+extern std::int32_t game_length;
+extern u64 key_history[key_history_size];
+
+// Entry i becomes -i, so entries that hold no position never compare equal.
+void fill_key_list(u64* keys, int size);
+
+// Milliseconds on a monotonic clock.
+std::int64_t now_ms();
+
+bool is_repetition(int ply);
+
+// ---- Searches ------------------------------------------------------------------
+std::int32_t quiesce_white(T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node);
+std::int32_t quiesce_black(T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node);
+
+std::int32_t search_white(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,
+                          int horizon, int ply, int last_move_type, bool pv_node, bool in_check, bool null_banned);
+std::int32_t search_black(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,
+                          int horizon, int ply, int last_move_type, bool pv_node, bool in_check, bool null_banned);
+
+std::int32_t root_white(T_search_state& state, T_Bitboard& bitboard, T_list_moves& list, int depth);
+std::int32_t root_black(T_search_state& state, T_Bitboard& bitboard, T_list_moves& list, int depth);
+
+// True when both sides have a king and the side not to move is not in check: the only
+// positions the search can answer without capturing a king.
+bool position_searchable(const T_Bitboard& bitboard);
+
+// Test harnesses cap the depth of every search with this (0: no cap).
+extern int search_depth_cap;
+
+void Deepening(T_Bitboard& bitboard, std::int32_t depth, bool infinite, double wtime, double btime,
+               double movetime);
