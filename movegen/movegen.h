@@ -73,3 +73,9 @@ int white_king_attacked(const T_Bitboard& bitboard);
 int black_king_attacked(const T_Bitboard& bitboard);
 int square_attacked_by_black(const T_Bitboard& bitboard, int s);
 int square_attacked_by_white(const T_Bitboard& bitboard, int s);
+
+// Leaf nodes of the legal move tree to `depth` (perft), for checking and timing the
+// generators, make/unmake and the king tests together.
+u64 perft_white(T_Bitboard& bitboard, int depth);
+u64 perft_black(T_Bitboard& bitboard, int depth);
+u64 perft(T_Bitboard& bitboard, int depth);

@@ -1,1 +1,79 @@
-int main() { return 0; }
+// morvane-perft DEPTH [FEN fields...]: leaf counts per legal root move, then the
+// total. Timing goes to standard error so that standard output can be compared.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "eval/eval.h"
+#include "protocol/protocol.h"
+
+namespace {
+
+int usage(const char* message) {
+    std::fprintf(stderr, "morvane-perft: %s (usage: morvane-perft DEPTH [FEN fields...])\n", message);
+    return 2;
+}
+
+bool parse_depth(const char* text, int& depth) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 30) return false;
+    depth = static_cast<int>(value);
+    return true;
+}
+
+void print_move(u32 m) {
+    const int from = move_from(m), to = move_to(m), type = move_type(m);
+    std::printf("%c%c%c%c", 'a' + from % 8, '1' + from / 8, 'a' + to % 8, '1' + to / 8);
+    if (type >= move_promote_knight) std::printf("%c", "nbrq"[(type % 10) - 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int depth = 0;
+    if (argc < 2) return usage("no depth given");
+    if (!parse_depth(argv[1], depth)) return usage("depth must be a whole number from 0 to 30");
+
+    std::string fen = "fen ";
+    if (argc == 2) {
+        fen = start_position_text;
+    } else {
+        for (int i = 2; i < argc; ++i) fen += std::string(argv[i]) + " ";
+    }
+    init_evaluation();
+    init_hash_keys();
+    T_Bitboard b{};
+    read_fen(b, fen.c_str());
+    if (!position_searchable(b))
+        return usage("the position needs one king per side and the side not to move must not be in check");
+
+    const auto start = std::chrono::steady_clock::now();
+    T_list_moves list;
+    if (b.colour_move == 1) {
+        generate_tactical_white(b, list);
+        generate_quiet_white(b, list);
+    } else {
+        generate_tactical_black(b, list);
+        generate_quiet_black(b, list);
+    }
+    u64 total = depth == 0 ? 1 : 0;
+    T_undo undo;
+    for (int i = 0; depth > 0 && i < list.count; ++i) {
+        const bool white = b.colour_move == 1;
+        if (white) make_move_white(list, i, b, undo); else make_move_black(list, i, b, undo);
+        if (!(white ? white_king_attacked(b) : black_king_attacked(b))) {
+            const u64 nodes = depth == 1 ? 1 : white ? perft_black(b, depth - 1) : perft_white(b, depth - 1);
+            total += nodes;
+            print_move(list.moves[i]);
+            std::printf(": %llu\n", static_cast<unsigned long long>(nodes));
+        }
+        if (white) unmake_move_white(b, list, i, undo); else unmake_move_black(b, list, i, undo);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
+    std::fprintf(stderr, "Time: %.3f s, %.0f nodes/second\n", seconds, seconds > 0 ? total / seconds : 0.0);
+    return 0;
+}
