@@ -13,6 +13,8 @@ namespace {
 
 inline constexpr int max_iterations = 50;
 
+}  // namespace
+
 // The budget shares the own clock over the moves still expected: 240 parts at the start
 // of a game, falling to 120 from the 80th half-move on.
 double time_budget(const T_Bitboard& b, double wtime, double btime, double movetime) {
@@ -31,6 +33,8 @@ int depth_limit(double budget, bool infinite, std::int32_t depth) {
     if (search_depth_cap > 0 && limit > search_depth_cap) limit = search_depth_cap;
     return limit;
 }
+
+namespace {
 
 void generate_root_list(const T_Bitboard& b, T_list_moves& list) {
     if (b.colour_move == 1) {

@@ -109,6 +109,11 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& bitboard, T_list_move
 // positions the search can answer without capturing a king.
 bool position_searchable(const T_Bitboard& bitboard);
 
+// The time budget in seconds (-1: none) for the side to move, from its clock or the
+// fixed move time, and the number of iterations the search may run.
+double time_budget(const T_Bitboard& bitboard, double wtime, double btime, double movetime);
+int depth_limit(double budget, bool infinite, std::int32_t depth);
+
 // Test harnesses cap the depth of every search with this (0: no cap).
 extern int search_depth_cap;
 
