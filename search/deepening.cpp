@@ -8,6 +8,7 @@
 #include "search/search.h"
 
 int search_depth_cap = 0;
+u64 nodes_searched_total = 0;
 
 namespace {
 
@@ -109,6 +110,7 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
         const double elapsed = std::max(0.01, static_cast<double>(now_ms() - iteration_start_ms) / 1000.0);
         if (b.eval != test_eval) std::fputs("ERROR test_eval != bitboard->eval\n", stdout);
         check_key(b, key_snapshot);
+        nodes_searched_total += search_state.nodes;
         const std::int32_t s = b.colour_move == 1 ? r : -r;
         report_iteration(nodes_per_second(search_state.nodes, elapsed), i, s, search_state.nodes, PV_line);
         mate = s > 900000 || s < -900000;

@@ -114,6 +114,9 @@ bool position_searchable(const T_Bitboard& bitboard);
 double time_budget(const T_Bitboard& bitboard, double wtime, double btime, double movetime);
 int depth_limit(double budget, bool infinite, std::int32_t depth);
 
+// Nodes of every iteration of every search since the program started (for the bench).
+extern u64 nodes_searched_total;
+
 // Test harnesses cap the depth of every search with this (0: no cap).
 extern int search_depth_cap;
 
