@@ -69,6 +69,13 @@ bool line_ready() { return find_line_feed() || input_ended || input_failed || to
 
 }  // namespace
 
+void reset_input(int descriptor) {
+    input_descriptor = descriptor;
+    begin = end = 0;
+    input_ended = input_failed = false;
+    quit_requested = false;
+}
+
 bool read_line(char* line) {
     for (;;) {
         if (input_failed) return false;

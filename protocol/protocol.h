@@ -24,6 +24,9 @@ extern int input_descriptor;
 extern bool quit_ends_process;
 extern bool quit_requested;
 
+// Starts reading commands afresh from `descriptor`, forgetting anything buffered.
+void reset_input(int descriptor);
+
 // Non-zero when a complete line, or the end of input, can be read without waiting.
 std::int32_t input_waiting();
 

@@ -6,6 +6,7 @@
 #include "search/search.h"
 
 T_hash_entry* hash_table = nullptr;
+std::int32_t hash_megabytes_limit = 1024;
 u64 hash_mask = 0;
 
 namespace {
@@ -55,7 +56,7 @@ void hash_resize(std::int32_t megabytes) {
     }
     hash_release();
     if (megabytes < 1) megabytes = 1;
-    if (megabytes > 1024) megabytes = 1024;
+    if (megabytes > hash_megabytes_limit) megabytes = hash_megabytes_limit;
     allocate(largest_power_of_two(megabytes * entries_per_megabyte));
 }
 

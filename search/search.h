@@ -30,6 +30,8 @@ struct T_hash_entry {
 inline constexpr std::int32_t hash_no_cutoff = -1000000000;
 
 extern T_hash_entry* hash_table;
+// Largest size the Hash option may select; test harnesses lower it.
+extern std::int32_t hash_megabytes_limit;
 extern u64 hash_mask;
 
 void hash_create_default();
