@@ -245,3 +245,13 @@ void generate_quiet_black(const T_Bitboard& b, T_list_moves& list) {
     }
     list.count = n;
 }
+
+void generate_moves(const T_Bitboard& b, T_list_moves& list) {
+    if (b.colour_move == 1) {
+        generate_tactical_white(b, list);
+        generate_quiet_white(b, list);
+    } else {
+        generate_tactical_black(b, list);
+        generate_quiet_black(b, list);
+    }
+}

@@ -67,6 +67,9 @@ void generate_tactical_black(const T_Bitboard& bitboard, T_list_moves& list);
 void generate_quiet_white(const T_Bitboard& bitboard, T_list_moves& list);
 void generate_quiet_black(const T_Bitboard& bitboard, T_list_moves& list);
 
+// Tactical then quiet moves of the side to move, in one list.
+void generate_moves(const T_Bitboard& bitboard, T_list_moves& list);
+
 // 0 when not attacked, else the code of the first attacker found. Both answer 0
 // for a side without a king.
 int white_king_attacked(const T_Bitboard& bitboard);

@@ -48,13 +48,7 @@ void replay_move(T_Bitboard& b, const char* text) {
     const int from = from_file + 8 * from_rank, to = to_file + 8 * to_rank;
 
     T_list_moves list;
-    if (b.colour_move == 1) {
-        generate_tactical_white(b, list);
-        generate_quiet_white(b, list);
-    } else {
-        generate_tactical_black(b, list);
-        generate_quiet_black(b, list);
-    }
+    generate_moves(b, list);
     int i = 0;
     while (i < list.count && (move_from(list.moves[i]) != from || move_to(list.moves[i]) != to)) ++i;
     if (i == list.count) return moves_error();

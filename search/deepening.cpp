@@ -37,16 +37,6 @@ int depth_limit(double budget, bool infinite, std::int32_t depth) {
 
 namespace {
 
-void generate_root_list(const T_Bitboard& b, T_list_moves& list) {
-    if (b.colour_move == 1) {
-        generate_tactical_white(b, list);
-        generate_quiet_white(b, list);
-    } else {
-        generate_tactical_black(b, list);
-        generate_quiet_black(b, list);
-    }
-}
-
 bool has_legal_move(T_Bitboard& b, const T_list_moves& list) {
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
@@ -96,7 +86,7 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
     key_history[0] = b.hash_key;
 
     T_list_moves list;
-    generate_root_list(b, list);
+    generate_moves(b, list);
     const bool root_has_move = has_legal_move(b, list);
 
     bool mate = false;

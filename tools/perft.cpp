@@ -51,13 +51,7 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     T_list_moves list;
-    if (b.colour_move == 1) {
-        generate_tactical_white(b, list);
-        generate_quiet_white(b, list);
-    } else {
-        generate_tactical_black(b, list);
-        generate_quiet_black(b, list);
-    }
+    generate_moves(b, list);
     u64 total = depth == 0 ? 1 : 0;
     T_undo undo;
     for (int i = 0; depth > 0 && i < list.count; ++i) {
