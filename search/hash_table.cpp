@@ -12,7 +12,8 @@ u64 hash_mask = 0;
 namespace {
 
 constexpr u64 empty_key = ~u64{0};
-constexpr std::int64_t entries_per_megabyte = 1048576 / 40;
+constexpr std::int64_t bytes_per_megabyte = 1048576;
+constexpr std::int64_t bytes_per_entry = 40;  // as the sizing has always counted them
 
 // The table's messages are Windows-1251 bytes; interfaces have always received them so.
 constexpr const char* text_not_power_of_two =
@@ -47,7 +48,7 @@ void hash_release() {
     hash_table = nullptr;
 }
 
-void hash_create_default() { allocate(largest_power_of_two(entries_per_megabyte)); }
+void hash_create_default() { allocate(largest_power_of_two(bytes_per_megabyte / bytes_per_entry)); }
 
 void hash_resize(std::int32_t megabytes) {
     if (!hash_table) {
@@ -57,7 +58,7 @@ void hash_resize(std::int32_t megabytes) {
     hash_release();
     if (megabytes < 1) megabytes = 1;
     if (megabytes > hash_megabytes_limit) megabytes = hash_megabytes_limit;
-    allocate(largest_power_of_two(megabytes * entries_per_megabyte));
+    allocate(largest_power_of_two(megabytes * bytes_per_megabyte / bytes_per_entry));
 }
 
 void hash_clear() {
