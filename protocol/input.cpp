@@ -103,8 +103,6 @@ std::int32_t input_waiting() {
     return line_ready() ? 1 : 0;
 }
 
-namespace {
-
 void poll_input(T_search_state& state) {
     if (input_waiting()) {
         if (!read_line(state.input_line)) state.input_line[0] = '\0';
@@ -120,23 +118,26 @@ void poll_input(T_search_state& state) {
     }
     const double elapsed = std::max(0.01, static_cast<double>(now_ms() - iteration_start_ms) / 1000.0);
     if (state.hard_time_limit > 0 && elapsed > state.hard_time_limit) state.stop_search = true;
-    state.poll_count = 0;
 }
-
-}  // namespace
 
 // Every leaf passes through here: one comparison and one increment, and once in
 // 50,001 leaves a look at the input and the clock.
 std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
                                 bool pv_node, int ply) {
-    if (state.poll_count > 50000) poll_input(state);
+    if (state.poll_count > 50000) {
+        poll_input(state);
+        state.poll_count = 0;
+    }
     ++state.poll_count;
     return quiesce_white(b, alpha, beta, ply, pv_node);
 }
 
 std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
                                 bool pv_node, int ply) {
-    if (state.poll_count > 50000) poll_input(state);
+    if (state.poll_count > 50000) {
+        poll_input(state);
+        state.poll_count = 0;
+    }
     ++state.poll_count;
     return quiesce_black(b, alpha, beta, ply, pv_node);
 }

@@ -51,6 +51,10 @@ void report_best_line(std::int32_t score, const T_PV_line& p_PV_best_point, std:
 void report_iteration(std::int32_t nps, std::int32_t depth, std::int32_t score, u64 nodes, const T_PV_line& line);
 void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move);
 
+// Reads a waiting "stop" or "quit" and checks the iteration's hard time limit; either
+// sets state.stop_search. Any other waiting line is consumed and dropped.
+void poll_input(T_search_state& state);
+
 std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,
                                 bool pv_node, int ply);
 std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,

@@ -8,6 +8,7 @@
 #include "search/search.h"
 
 int search_depth_cap = 0;
+double search_seconds_cap = 0;
 u64 nodes_searched_total = 0;
 
 namespace {
@@ -37,7 +38,8 @@ int depth_limit(double budget, bool infinite, std::int32_t depth) {
 
 namespace {
 
-bool has_legal_move(T_Bitboard& b, const T_list_moves& list) {
+// The first legal move of the list, or 0 when there is none.
+u32 first_legal_move(T_Bitboard& b, const T_list_moves& list) {
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
         bool legal;
@@ -50,9 +52,9 @@ bool has_legal_move(T_Bitboard& b, const T_list_moves& list) {
             legal = !black_king_attacked(b);
             unmake_move_black(b, list, i, undo);
         }
-        if (legal) return true;
+        if (legal) return list.moves[i];
     }
-    return false;
+    return 0;
 }
 
 void check_key(const T_Bitboard& b, u64 key_snapshot) {
@@ -74,6 +76,8 @@ bool position_searchable(const T_Bitboard& b) {
 void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, double btime, double movetime) {
     const double budget = time_budget(b, wtime, btime, movetime);
     search_state.hard_time_limit = 50 * budget;
+    if (search_seconds_cap > 0 && (search_state.hard_time_limit <= 0 || search_state.hard_time_limit > search_seconds_cap))
+        search_state.hard_time_limit = search_seconds_cap;
     const int limit = depth_limit(budget, infinite, depth);
 
     search_state.poll_count = 0;
@@ -87,7 +91,11 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
 
     T_list_moves list;
     generate_moves(b, list);
-    const bool root_has_move = has_legal_move(b, list);
+    const u32 fallback_move = first_legal_move(b, list);
+    // Nothing of an earlier search may pass for this one's answer.
+    search_state.best_from = search_state.best_to = -1;
+    PV_line.length = 0;
+    PV_line.score_move = 0;
 
     bool mate = false;
     int iterations = 0;
@@ -109,12 +117,19 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
         if (budget != -1.0 && budget < elapsed && i >= 2) break;
     }
     check_key(b, key_snapshot);
+    search_state.stop_search = false;
 
     // With no finished iteration, or nothing legal to play, the only honest answer
     // is the null move.
-    if (iterations == 0 || !root_has_move) {
+    if (iterations == 0 || !fallback_move) {
         std::fputs("bestmove 0000\n", stdout);
         return;
+    }
+    // A stop so early that not one root move was finished: any legal move beats none.
+    if (search_state.best_from < 0) {
+        search_state.best_from = move_from(fallback_move);
+        search_state.best_to = move_to(fallback_move);
+        PV_line.moves[0] = fallback_move;
     }
     report_bestmove(search_state.best_from, search_state.best_to, PV_line.moves[0]);
     if (move_from(PV_line.moves[0]) != search_state.best_from) std::fputs("ERROR from(Deepening)\n", stdout);

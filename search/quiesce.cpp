@@ -2,9 +2,26 @@
 // no tactical move improves on it. Pseudo-legal: a king left en prise is simply
 // captured one ply later, which ends the line with a mate-sized score.
 #include "eval/eval.h"
+#include "protocol/protocol.h"
 #include "search/search.h"
 
 namespace {
+
+// The horizon steps poll the input once in 50,001 leaves, but on an overcrowded board
+// (a FEN with a dozen queens and promoting pawns) one leaf's capture search can run for
+// minutes. Counting capture nodes as well keeps "stop", "quit" and the time limit alive
+// there; once a stop is set, capture searches stand pat at once, and the root throws the
+// interrupted move's score away.
+constexpr int capture_nodes_per_poll = 1000000;
+int capture_nodes = 0;
+
+inline bool capture_search_stopped() {
+    if (++capture_nodes > capture_nodes_per_poll) {
+        capture_nodes = 0;
+        poll_input(search_state);
+    }
+    return search_state.stop_search;
+}
 
 // Captures that cannot lift the score back to the bound are not even generated: the
 // victims leave the opponent's occupancy board (and only that board, so they still
@@ -25,6 +42,7 @@ u64 prunable_victims(const u64* pieces, std::int32_t shortfall) {
 
 std::int32_t quiesce_white(T_Bitboard& b, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node) {
     const std::int32_t stand_pat = evaluate_position(b) + b.eval;
+    if (capture_search_stopped()) return stand_pat;
     if (ply >= max_ply) {
         if (pv_node) pv_from_path(ply, stand_pat);
         return stand_pat;
@@ -80,6 +98,7 @@ std::int32_t quiesce_white(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
 
 std::int32_t quiesce_black(T_Bitboard& b, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node) {
     const std::int32_t stand_pat = evaluate_position(b) + b.eval;
+    if (capture_search_stopped()) return stand_pat;
     if (ply >= max_ply) {
         if (pv_node) pv_from_path(ply, stand_pat);
         return stand_pat;

@@ -119,8 +119,10 @@ int depth_limit(double budget, bool infinite, std::int32_t depth);
 // Nodes of every iteration of every search since the program started (for the bench).
 extern u64 nodes_searched_total;
 
-// Test harnesses cap the depth of every search with this (0: no cap).
+// Test harnesses cap the depth of every search (iterations) and how long one iteration
+// may run (seconds) with these; 0 means no cap.
 extern int search_depth_cap;
+extern double search_seconds_cap;
 
 void Deepening(T_Bitboard& bitboard, std::int32_t depth, bool infinite, double wtime, double btime,
                double movetime);
