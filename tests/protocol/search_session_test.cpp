@@ -396,3 +396,24 @@ TEST(SearchSession, StopMidIterationAnswersAFinishedLegalMove) {
     // The root leaves its loop at the stop instead of announcing the remaining moves.
     EXPECT_GT(cut_mid_list, 0);
 }
+
+// A FEN crowded with queens and promoting pawns makes one leaf's capture search run for
+// minutes; "stop" and "quit" must still reach it, and the answer must be a legal move
+// even when the stop comes before the first root move is finished.
+TEST(SearchSession, StopReachesAnExplodingCaptureSearch) {
+    const std::string fen = "rnbq1kbn/PPP5/q3PPPP/4BNR1/RNBQKBNR/RNBQ4/pppppp2/8 b - - 0 1";
+    const std::string go = "position fen " + fen + "\ngo infinite\n";
+
+    const auto stopped = search_session(go + "stop\n");
+    EXPECT_EQ(stopped.exit_status, 0);
+    EXPECT_EQ(stopped.output.find("ERROR"), std::string::npos) << stopped.output;
+    const auto lines = lines_of(stopped.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(count_lines_starting(stopped.output, "bestmove "), 1) << stopped.output;
+    ASSERT_TRUE(starts_with(lines.back(), "bestmove ")) << stopped.output;
+    EXPECT_TRUE(contains(legal_moves(fen), lines.back().substr(9))) << lines.back();
+
+    const auto quit = search_session(go + "quit\n");
+    EXPECT_EQ(quit.exit_status, 1);
+    EXPECT_EQ(count_lines_starting(quit.output, "bestmove"), 0) << quit.output;
+}
