@@ -12,7 +12,7 @@ namespace {
 // minutes. Counting capture nodes as well keeps "stop", "quit" and the time limit alive
 // there; once a stop is set, capture searches stand pat at once, and the root throws the
 // interrupted move's score away.
-constexpr int capture_nodes_per_poll = 1000000;
+constexpr int capture_nodes_per_poll = 100000;
 int capture_nodes = 0;
 
 inline bool capture_search_stopped() {

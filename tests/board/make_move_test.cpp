@@ -18,16 +18,6 @@ std::string square_text(int s) { return {static_cast<char>('a' + s % 8), static_
 
 std::string move_text(u32 m) { return square_text(move_from(m)) + square_text(move_to(m)); }
 
-void generate_all(const T_Bitboard& b, T_list_moves& list) {
-    if (b.colour_move == 1) {
-        generate_tactical_white(b, list);
-        generate_quiet_white(b, list);
-    } else {
-        generate_tactical_black(b, list);
-        generate_quiet_black(b, list);
-    }
-}
-
 void make(const T_list_moves& list, int i, T_Bitboard& b, T_undo& undo, bool white) {
     if (white)
         make_move_white(list, i, b, undo);
@@ -74,7 +64,7 @@ void note_fault(T_walk& w, const std::string& what) {
 // order of the searches: make, king test, key update, children, unmake, key put back.
 void walk(T_Bitboard& b, int depth, T_walk& w) {
     T_list_moves list;
-    generate_all(b, list);
+    generate_moves(b, list);
     const bool white = b.colour_move == 1;
     for (int i = 0; i < list.count && w.fault.empty(); ++i) {
         w.path.push_back(list.moves[i]);
@@ -176,7 +166,7 @@ TEST(MakeMove, SingleMovesChangeExactlyWhatTheyShould) {
             T_Bitboard b = position_from_fen(fen);
             const T_Bitboard before = b;
             T_list_moves list;
-            generate_all(b, list);
+            generate_moves(b, list);
             int i = 0;
             while (i < list.count && (move_text(list.moves[i]) != wanted || move_type(list.moves[i]) != c.type)) ++i;
             ASSERT_LT(i, list.count) << "move not generated";

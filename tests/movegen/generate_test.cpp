@@ -21,16 +21,6 @@ std::string flip_move_text(std::string m) {
     return m;
 }
 
-void generate_all(const T_Bitboard& b, T_list_moves& list) {
-    if (b.colour_move == 1) {
-        generate_tactical_white(b, list);
-        generate_quiet_white(b, list);
-    } else {
-        generate_tactical_black(b, list);
-        generate_quiet_black(b, list);
-    }
-}
-
 void append_word(std::string& text, const std::string& word) {
     if (!text.empty()) text += ' ';
     text += word;
@@ -55,21 +45,21 @@ std::string moves_where(const T_list_moves& list, int type, int from = -1) {
 TEST(GenerateOrder, QuietMovesInGenerationOrder) {
     T_list_moves list;
     T_Bitboard b = position_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    generate_all(b, list);
+    generate_moves(b, list);
     EXPECT_EQ(list.tactical_count, 0);
     EXPECT_EQ(list_text(list, 0, list.count),
               "b1a3 b1c3 g1f3 g1h3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4");
 
     // Black's double step has the lower square and so comes first.
     b = position_from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-    generate_all(b, list);
+    generate_moves(b, list);
     EXPECT_EQ(list.tactical_count, 0);
     EXPECT_EQ(list_text(list, 0, list.count),
               "b8a6 b8c6 g8f6 g8h6 a7a5 a7a6 b7b5 b7b6 c7c5 c7c6 d7d5 d7d6 e7e5 e7e6 f7f5 f7f6 g7g5 g7g6 h7h5 h7h6");
 
     // Directions north, west, south, east; ascending squares within each.
     b = position_from_fen("4k3/8/8/8/3R4/8/8/K7 w - - 0 1");
-    generate_all(b, list);
+    generate_moves(b, list);
     EXPECT_EQ(moves_where(list, -1, 27), "d4d5 d4d6 d4d7 d4d8 d4a4 d4b4 d4c4 d4d1 d4d2 d4d3 d4e4 d4f4 d4g4 d4h4");
 }
 
@@ -108,7 +98,7 @@ TEST(GenerateWords, TacticalWordsAndKeys) {
         SCOPED_TRACE(c.fen);
         const T_Bitboard b = position_from_fen(c.fen);
         T_list_moves list;
-        generate_all(b, list);
+        generate_moves(b, list);
         ASSERT_EQ(list.tactical_count, static_cast<int>(c.words.size()));
         for (int i = 0; i < list.tactical_count; ++i) {
             EXPECT_EQ(list.moves[i], c.words[i].word) << "entry " << i;
@@ -143,7 +133,7 @@ TEST(GenerateConditions, CastlingNeedsKingRookEmptyAndSafeSquares) {
             const std::string fen = flipped ? flip_fen(c.fen) : c.fen;
             SCOPED_TRACE(fen);
             T_list_moves list;
-            generate_all(position_from_fen(fen), list);
+            generate_moves(position_from_fen(fen), list);
             std::string wanted = c.moves;
             if (flipped)
                 for (std::size_t at = 0; at < wanted.size(); at += 5)
@@ -184,7 +174,7 @@ TEST(GenerateConditions, EnPassantNeedsAnOpponentPawnBehindAnEmptyTarget) {
             const std::string fen = flipped ? flip_fen(c.fen) : c.fen;
             SCOPED_TRACE(fen);
             T_list_moves list;
-            generate_all(position_from_fen(fen), list);
+            generate_moves(position_from_fen(fen), list);
             EXPECT_EQ(moves_where(list, move_en_passant), flipped && *c.moves ? flip_move_text(c.moves) : c.moves);
         }
     }
@@ -244,7 +234,7 @@ TEST(GenerateOddBoards, KinglessBoardsEdgePawnsAndOverfullLists) {
             SCOPED_TRACE(fen);
             T_Bitboard b = position_from_fen(fen);
             T_list_moves list;
-            generate_all(b, list);
+            generate_moves(b, list);
             EXPECT_LE(list.tactical_count, list.count);
             EXPECT_LE(list.count, max_moves);
             if (c.count >= 0) {
