@@ -4,6 +4,7 @@
 // one process.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -229,3 +230,34 @@ TEST(ManySearches, TenThousandPositionAndGoCyclesKeepMemoryFlat) {
 }
 
 }  // namespace
+
+// An interface that closes its end of the pipe must not kill the engine with SIGPIPE:
+// it reads on to the end of its input and leaves with status 0.
+TEST(ClosedOutput, EngineOutlivesAReaderThatHasGone) {
+    char input_path[] = "/tmp/morvane-closed-XXXXXX";
+    const int input = mkstemp(input_path);
+    ASSERT_GE(input, 0);
+    const std::string session = "uci\nisready\nposition startpos\ngo depth 2\nisready\n";
+    ASSERT_EQ(write(input, session.data(), session.size()), static_cast<ssize_t>(session.size()));
+    lseek(input, 0, SEEK_SET);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    close(output[0]);  // nobody will ever read the engine's replies
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input, 0);
+        dup2(output[1], 1);
+        execl(MORVANE_BINARY, MORVANE_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    close(input);
+    std::remove(input_path);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
