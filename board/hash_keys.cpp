@@ -52,12 +52,8 @@ void update_hash_key(const T_list_moves& list, int i, int colour, T_Bitboard& b,
     const auto& own = zobrist_keys[c];
     u64 key = b.hash_key;
     switch (type) {
-    case move_quiet:
-        key ^= own[p][from] ^ own[p][to];
-        break;
-    case move_capture:
-        key ^= own[p][from] ^ own[p][to] ^ zobrist_keys[o][captured][to];
-        break;
+    case move_quiet: key ^= own[p][from] ^ own[p][to]; break;
+    case move_capture: key ^= own[p][from] ^ own[p][to] ^ zobrist_keys[o][captured][to]; break;
     case move_castle_queen_side:
         key ^= own[p][from] ^ own[p][to];
         key ^= c == 1 ? own[rook][0] ^ own[rook][3] : own[rook][56] ^ own[rook][59];
@@ -66,23 +62,16 @@ void update_hash_key(const T_list_moves& list, int i, int colour, T_Bitboard& b,
         key ^= own[p][from] ^ own[p][to];
         key ^= c == 1 ? own[rook][7] ^ own[rook][5] : own[rook][63] ^ own[rook][61];
         break;
-    case move_en_passant:
-        key ^= own[p][from] ^ own[p][to] ^ zobrist_keys[o][captured][c == 1 ? to - 8 : to + 8];
-        break;
+    case move_en_passant: key ^= own[p][from] ^ own[p][to] ^ zobrist_keys[o][captured][c == 1 ? to - 8 : to + 8]; break;
     case move_promote_knight:
     case move_promote_bishop:
     case move_promote_rook:
-    case move_promote_queen:
-        key ^= own[p][from] ^ own[type - 10][to];
-        break;
+    case move_promote_queen: key ^= own[p][from] ^ own[type - 10][to]; break;
     case move_capture_promote_knight:
     case move_capture_promote_bishop:
     case move_capture_promote_rook:
-    case move_capture_promote_queen:
-        key ^= own[p][from] ^ own[type - 20][to] ^ zobrist_keys[o][captured][to];
-        break;
-    default:
-        break;
+    case move_capture_promote_queen: key ^= own[p][from] ^ own[type - 20][to] ^ zobrist_keys[o][captured][to]; break;
+    default: break;
     }
     key ^= key_white_to_move;
     if (b.castling_K != u.castling_K) key ^= key_castling_K;

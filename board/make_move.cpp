@@ -168,8 +168,7 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
         promote(own, from, to, type - 20);
         white_captures_rook(b, captured, to);
         break;
-    default:
-        return;
+    default: return;
     }
     b.all_piece = b.all_white_piece | b.all_black_piece;
 }
@@ -232,8 +231,7 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
         promote(own, from, to, type - 20);
         black_captures_rook(b, captured, to);
         break;
-    default:
-        return;
+    default: return;
     }
     b.all_piece = b.all_white_piece | b.all_black_piece;
 }
@@ -245,9 +243,7 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     restore_state(b, u);
     b.colour_move = 1;
     switch (type) {
-    case move_quiet:
-        move_piece(own, to, from);
-        break;
+    case move_quiet: move_piece(own, to, from); break;
     case move_capture:
         move_piece(own, to, from);
         restore_piece(enemy, to, captured);
@@ -281,8 +277,7 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
         unpromote(own, from, to);
         restore_piece(enemy, to, captured);
         break;
-    default:
-        return;
+    default: return;
     }
     b.all_piece = b.all_white_piece | b.all_black_piece;
 }
@@ -294,9 +289,7 @@ void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     restore_state(b, u);
     b.colour_move = 0;
     switch (type) {
-    case move_quiet:
-        move_piece(own, to, from);
-        break;
+    case move_quiet: move_piece(own, to, from); break;
     case move_capture:
         move_piece(own, to, from);
         restore_piece(enemy, to, captured);
@@ -330,8 +323,7 @@ void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_u
         unpromote(own, from, to);
         restore_piece(enemy, to, captured);
         break;
-    default:
-        return;
+    default: return;
     }
     b.all_piece = b.all_white_piece | b.all_black_piece;
 }

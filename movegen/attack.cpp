@@ -42,7 +42,8 @@ constexpr int diagonal_from_rank_8[2] = {south_west, south_east};
 int white_king_attacked(const T_Bitboard& b) {
     if (!b.white_piece[king]) return 0;
     const int k = bit_scan_forward(b.white_piece[king]);
-    if (const int c = piece_attack(b, k, b.all_black_piece, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
+    if (const int c =
+            piece_attack(b, k, b.all_black_piece, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
         return c;
     if (k >= 56) return 0;
     if ((k & 7) != 0 && b.black_name_from_coord[k + 7] == pawn) return pawn;
@@ -53,7 +54,8 @@ int white_king_attacked(const T_Bitboard& b) {
 int black_king_attacked(const T_Bitboard& b) {
     if (!b.black_piece[king]) return 0;
     const int k = bit_scan_forward(b.black_piece[king]);
-    if (const int c = piece_attack(b, k, b.all_white_piece, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
+    if (const int c =
+            piece_attack(b, k, b.all_white_piece, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
         return c;
     if (k < 8) return 0;
     if ((k & 7) != 7 && b.white_name_from_coord[k - 7] == pawn) return pawn;
@@ -64,8 +66,7 @@ int black_king_attacked(const T_Bitboard& b) {
 // Only asked about c1..g1: no file test is needed for the pawn squares.
 int square_attacked_by_black(const T_Bitboard& b, int s) {
     if (const int c = piece_attack(b, s, b.all_black_piece, b.black_name_from_coord, b.black_piece,
-                                   straight_from_rank_1,
-                                   diagonal_from_rank_1))
+                                   straight_from_rank_1, diagonal_from_rank_1))
         return c;
     if (b.black_name_from_coord[s + 7] == pawn || b.black_name_from_coord[s + 9] == pawn) return pawn;
     return 0;
@@ -74,8 +75,7 @@ int square_attacked_by_black(const T_Bitboard& b, int s) {
 // Only asked about c8..g8.
 int square_attacked_by_white(const T_Bitboard& b, int s) {
     if (const int c = piece_attack(b, s, b.all_white_piece, b.white_name_from_coord, b.white_piece,
-                                   straight_from_rank_8,
-                                   diagonal_from_rank_8))
+                                   straight_from_rank_8, diagonal_from_rank_8))
         return c;
     if (b.white_name_from_coord[s - 7] == pawn || b.white_name_from_coord[s - 9] == pawn) return pawn;
     return 0;

@@ -60,8 +60,8 @@ inline void add_promotions(T_list_moves& list, int& n, int from, int to, int cap
 }
 
 // Only the nearest piece on each ray can be captured.
-inline void add_slider_captures(T_list_moves& list, int& n, const T_Bitboard& b, int s, int piece, int d,
-                                u64 targets, const std::int32_t* victims) {
+inline void add_slider_captures(T_list_moves& list, int& n, const T_Bitboard& b, int s, int piece, int d, u64 targets,
+                                const std::int32_t* victims) {
     const u64 blockers = ray[d][s] & b.all_piece;
     if (!blockers) return;
     const int t = nearest_on_ray(d, blockers);

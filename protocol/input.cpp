@@ -29,9 +29,7 @@ bool input_failed = false;  // an over-long line: the input cannot be trusted an
 
 std::size_t buffered() { return end - begin; }
 
-const char* find_line_feed() {
-    return static_cast<const char*>(std::memchr(buffer + begin, '\n', buffered()));
-}
+const char* find_line_feed() { return static_cast<const char*>(std::memchr(buffer + begin, '\n', buffered())); }
 
 // A line with no line feed yet that is already longer than any line can be.
 bool too_long_pending() { return buffered() > max_line + 1; }

@@ -76,7 +76,8 @@ bool position_searchable(const T_Bitboard& b) {
 void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, double btime, double movetime) {
     const double budget = time_budget(b, wtime, btime, movetime);
     search_state.hard_time_limit = 50 * budget;
-    if (search_seconds_cap > 0 && (search_state.hard_time_limit <= 0 || search_state.hard_time_limit > search_seconds_cap))
+    if (search_seconds_cap > 0 &&
+        (search_state.hard_time_limit <= 0 || search_state.hard_time_limit > search_seconds_cap))
         search_state.hard_time_limit = search_seconds_cap;
     const int limit = depth_limit(budget, infinite, depth);
 
@@ -103,8 +104,8 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
         if (mate || i > max_iterations || search_state.stop_search) break;
         search_state.nodes = 0;
         iteration_start_ms = now_ms();
-        const std::int32_t r = b.colour_move == 1 ? root_white(search_state, b, list, i)
-                                                  : root_black(search_state, b, list, i);
+        const std::int32_t r =
+            b.colour_move == 1 ? root_white(search_state, b, list, i) : root_black(search_state, b, list, i);
         const double elapsed = std::max(0.01, static_cast<double>(now_ms() - iteration_start_ms) / 1000.0);
         if (b.eval != test_eval) std::fputs("ERROR test_eval != bitboard->eval\n", stdout);
         check_key(b, key_snapshot);

@@ -1,7 +1,8 @@
 // Interior alpha-beta search in principal-variation form. Fail-soft, white-relative
 // scores; search_white and search_black are mirror images, kept side by side.
-#include "protocol/protocol.h"
 #include "search/search.h"
+
+#include "protocol/protocol.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ struct T_null_undo {
 };
 
 inline T_null_undo make_null_move(T_search_state& state, T_Bitboard& b, int ply) {
-    const T_null_undo undo{b.colour_move, b.taking_passage_yes, b.taking_passage_x, b.taking_passage_y,
-                           b.hash_key,    state.nodes};
+    const T_null_undo undo{b.colour_move,      b.taking_passage_yes, b.taking_passage_x,
+                           b.taking_passage_y, b.hash_key,           state.nodes};
     if (b.taking_passage_yes) b.hash_key ^= en_passant_term(b.taking_passage_x, b.taking_passage_y);
     b.hash_key ^= key_white_to_move;
     b.colour_move ^= 1;
@@ -125,17 +126,16 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
         if (pv_node && i == 0) {
             score = search_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
         } else if (pv_node) {
-            score = search_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check,
-                                 null_banned);
+            score =
+                search_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check, null_banned);
             if (score > alpha)
-                score = search_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check,
-                                     null_banned);
+                score = search_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
         } else {
             // Late quiet moves are tried a ply shallower first; only a fail-high is re-searched.
             const bool reduce = i > late_move_threshold && !gives_check && !in_check && horizon - ply >= 3;
             if (reduce)
-                score = search_black(state, b, alpha, alpha + 1, new_horizon - 1, ply + 1, type, false, false,
-                                     null_banned);
+                score =
+                    search_black(state, b, alpha, alpha + 1, new_horizon - 1, ply + 1, type, false, false, null_banned);
             if (!reduce || score >= beta)
                 score = search_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check,
                                      null_banned);
@@ -200,8 +200,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         unmake_null_move(state, b, undo);
         if (null_score <= alpha) {
             if (horizon - ply < 6) return null_score;
-            if (search_black(state, b, alpha, alpha + 1, horizon - 5, ply, last_move_type, false, false, true) <=
-                alpha)
+            if (search_black(state, b, alpha, alpha + 1, horizon - 5, ply, last_move_type, false, false, true) <= alpha)
                 return alpha;
         }
     }
@@ -234,19 +233,17 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         if (pv_node && i == 0) {
             score = search_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
         } else if (pv_node) {
-            score = search_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check,
-                                 null_banned);
+            score = search_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check, null_banned);
             if (score < beta)
-                score = search_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check,
-                                     null_banned);
+                score = search_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
         } else {
             const bool reduce = i > late_move_threshold && !gives_check && !in_check && horizon - ply >= 3;
             if (reduce)
-                score = search_white(state, b, beta - 1, beta, new_horizon - 1, ply + 1, type, false, false,
-                                     null_banned);
+                score =
+                    search_white(state, b, beta - 1, beta, new_horizon - 1, ply + 1, type, false, false, null_banned);
             if (!reduce || score <= alpha)
-                score = search_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check,
-                                     null_banned);
+                score =
+                    search_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check, null_banned);
         }
         unmake_move_black(b, list, i, undo);
         b.hash_key = key;

@@ -124,5 +124,4 @@ extern u64 nodes_searched_total;
 extern int search_depth_cap;
 extern double search_seconds_cap;
 
-void Deepening(T_Bitboard& bitboard, std::int32_t depth, bool infinite, double wtime, double btime,
-               double movetime);
+void Deepening(T_Bitboard& bitboard, std::int32_t depth, bool infinite, double wtime, double btime, double movetime);

@@ -56,17 +56,22 @@ int main(int argc, char** argv) {
     T_undo undo;
     for (int i = 0; depth > 0 && i < list.count; ++i) {
         const bool white = b.colour_move == 1;
-        if (white) make_move_white(list, i, b, undo); else make_move_black(list, i, b, undo);
+        if (white)
+            make_move_white(list, i, b, undo);
+        else
+            make_move_black(list, i, b, undo);
         if (!(white ? white_king_attacked(b) : black_king_attacked(b))) {
             const u64 nodes = depth == 1 ? 1 : white ? perft_black(b, depth - 1) : perft_white(b, depth - 1);
             total += nodes;
             print_move(list.moves[i]);
             std::printf(": %llu\n", static_cast<unsigned long long>(nodes));
         }
-        if (white) unmake_move_white(b, list, i, undo); else unmake_move_black(b, list, i, undo);
+        if (white)
+            unmake_move_white(b, list, i, undo);
+        else
+            unmake_move_black(b, list, i, undo);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
     std::fprintf(stderr, "Time: %.3f s, %.0f nodes/second\n", seconds, seconds > 0 ? total / seconds : 0.0);
     return 0;

@@ -44,8 +44,7 @@ bool same_record(const T_Bitboard& a, const T_Bitboard& b) {
            a.all_black_piece == b.all_black_piece && a.colour_move == b.colour_move &&
            a.taking_passage_yes == b.taking_passage_yes && a.taking_passage_x == b.taking_passage_x &&
            a.taking_passage_y == b.taking_passage_y && a.castling_Q == b.castling_Q && a.castling_K == b.castling_K &&
-           a.castling_q == b.castling_q && a.castling_k == b.castling_k && a.hash_key == b.hash_key &&
-           a.eval == b.eval;
+           a.castling_q == b.castling_q && a.castling_k == b.castling_k && a.hash_key == b.hash_key && a.eval == b.eval;
 }
 
 struct T_walk {
@@ -111,18 +110,18 @@ TEST_P(MakeUnmakeWalk, EveryNodeKeepsRecordKeyAndMaterial) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, MakeUnmakeWalk,
-    testing::Values(
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        // Every corner rook can be taken by a promoting pawn while all four rights stand,
-        // and an en-passant capture is open.
-        "r3k2r/1P4P1/8/3pP3/8/8/1p4p1/R3K2R w KQkq d6 0 1"),
-    [](const testing::TestParamInfo<std::string>& info) { return "position_" + std::to_string(info.index + 1); });
+INSTANTIATE_TEST_SUITE_P(Positions, MakeUnmakeWalk,
+                         testing::Values("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                                         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                                         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                                         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                                         "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+                                         // Every corner rook can be taken by a promoting pawn while all four rights
+                                         // stand, and an en-passant capture is open.
+                                         "r3k2r/1P4P1/8/3pP3/8/8/1p4p1/R3K2R w KQkq d6 0 1"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return "position_" + std::to_string(info.index + 1);
+                         });
 
 struct T_make_case {
     const char* fen;
@@ -144,8 +143,7 @@ const T_make_case make_cases[] = {
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", move_capture, "R3k2r/8/8/8/8/8/8/4K2R b Kk - 0 1", 600},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h5", move_quiet, "r3k2r/8/8/7R/8/8/8/R3K3 b Qkq - 0 1", 0},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", move_castle_king_side, "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1", 0},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", move_castle_queen_side, "r3k2r/8/8/8/8/8/8/2KR3R b kq - 0 1",
-     0},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", move_castle_queen_side, "r3k2r/8/8/8/8/8/8/2KR3R b kq - 0 1", 0},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1e2", move_quiet, "r3k2r/8/8/8/8/8/4K3/R6R b kq - 0 1", 0},
     // An under-promotion that takes the rook on h8.
     {"4k2r/6P1/8/8/8/8/8/R3K2R w KQk - 0 1", "g7h8", move_capture_promote_knight, "4k2N/8/8/8/8/8/8/R3K2R b KQ - 0 1",
@@ -159,8 +157,9 @@ TEST(MakeMove, SingleMovesChangeExactlyWhatTheyShould) {
             const std::string fen = flipped ? flip_fen(c.fen) : c.fen;
             const std::string after = flipped ? flip_fen(c.after) : c.after;
             std::string wanted = c.move;
-            if (flipped) wanted = {wanted[0], static_cast<char>('1' + '8' - wanted[1]), wanted[2],
-                                   static_cast<char>('1' + '8' - wanted[3])};
+            if (flipped)
+                wanted = {wanted[0], static_cast<char>('1' + '8' - wanted[1]), wanted[2],
+                          static_cast<char>('1' + '8' - wanted[3])};
             SCOPED_TRACE(fen + " " + wanted);
 
             T_Bitboard b = position_from_fen(fen);

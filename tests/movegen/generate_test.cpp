@@ -76,23 +76,31 @@ TEST(GenerateWords, TacticalWordsAndKeys) {
     } cases[] = {
         // Promotions of one pawn move: queen, rook, bishop, knight; pushes before captures.
         {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1",
-         {{make_move_word(0, 15, 48, 56, pawn), 15}, {make_move_word(0, 14, 48, 56, pawn), 14},
-          {make_move_word(0, 13, 48, 56, pawn), 13}, {make_move_word(0, 12, 48, 56, pawn), 12},
-          {make_move_word(knight, 25, 48, 57, pawn), 25}, {make_move_word(knight, 24, 48, 57, pawn), 24},
-          {make_move_word(knight, 23, 48, 57, pawn), 23}, {make_move_word(knight, 22, 48, 57, pawn), 22}}},
+         {{make_move_word(0, 15, 48, 56, pawn), 15},
+          {make_move_word(0, 14, 48, 56, pawn), 14},
+          {make_move_word(0, 13, 48, 56, pawn), 13},
+          {make_move_word(0, 12, 48, 56, pawn), 12},
+          {make_move_word(knight, 25, 48, 57, pawn), 25},
+          {make_move_word(knight, 24, 48, 57, pawn), 24},
+          {make_move_word(knight, 23, 48, 57, pawn), 23},
+          {make_move_word(knight, 22, 48, 57, pawn), 22}}},
         // The king on e8 blocks the push: only the captures of the rook on d8.
         {"3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1",
-         {{make_move_word(rook, 25, 52, 59, pawn), 25}, {make_move_word(rook, 24, 52, 59, pawn), 24},
-          {make_move_word(rook, 23, 52, 59, pawn), 23}, {make_move_word(rook, 22, 52, 59, pawn), 22}}},
+         {{make_move_word(rook, 25, 52, 59, pawn), 25},
+          {make_move_word(rook, 24, 52, 59, pawn), 24},
+          {make_move_word(rook, 23, 52, 59, pawn), 23},
+          {make_move_word(rook, 22, 52, 59, pawn), 22}}},
         // Black pawn d4 takes e3 en passant.
         {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", {{make_move_word(pawn, move_en_passant, 27, 20, pawn), 5}}},
         // Most valuable victim first in the key, then the least valuable attacker:
         // knight takes queen 48, king takes pawn 4.
         {"4k3/8/8/8/8/2q5/4p3/1N2K3 w - - 0 1",
-         {{make_move_word(queen, move_capture, 1, 18, knight), 48}, {make_move_word(pawn, move_capture, 4, 12, king), 4}}},
+         {{make_move_word(queen, move_capture, 1, 18, knight), 48},
+          {make_move_word(pawn, move_capture, 4, 12, king), 4}}},
         // Two pawns that can both take en passant, the lower square first.
         {"4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 1",
-         {{make_move_word(pawn, move_en_passant, 35, 44, pawn), 5}, {make_move_word(pawn, move_en_passant, 37, 44, pawn), 5}}},
+         {{make_move_word(pawn, move_en_passant, 35, 44, pawn), 5},
+          {make_move_word(pawn, move_en_passant, 37, 44, pawn), 5}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -116,7 +124,7 @@ struct T_condition_case {
 // corner, the squares between must be empty, and the king's squares unattacked.
 const T_condition_case castling_cases[] = {
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1 e1g1"},
-    {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},         // king in check
+    {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},           // king in check
     {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"},  // b1 attacked does not matter
     {"4k3/8/8/7b/8/8/8/R3K2R w KQ - 0 1", "e1g1"},        // bishop on h5 covers d1
     {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1"},        // f1 covered
@@ -220,11 +228,11 @@ TEST(GenerateOddBoards, KinglessBoardsEdgePawnsAndOverfullLists) {
         int count;  // -1: only the general checks
     } cases[] = {
         {"8/8/8/8/8/8/8/8 w - - 0 1", 0},
-        {"8/8/8/8/3Q4/8/8/8 w KQkq - 0 1", 27},   // no king: no king moves, no castling
-        {"4k3/8/8/8/8/8/8/R6R w KQ - 0 1", 26},   // rights but no white king
-        {"P7/8/8/8/8/8/8/8 w - - 0 1", 0},        // a pawn on the last rank cannot move
+        {"8/8/8/8/3Q4/8/8/8 w KQkq - 0 1", 27},  // no king: no king moves, no castling
+        {"4k3/8/8/8/8/8/8/R6R w KQ - 0 1", 26},  // rights but no white king
+        {"P7/8/8/8/8/8/8/8 w - - 0 1", 0},       // a pawn on the last rank cannot move
         {"PPPPPPPP/8/8/8/8/8/8/pppppppp w - - 0 1", 0},
-        {"8/8/8/8/8/8/8/P7 w - - 0 1", -1},        // a pawn on its own first rank
+        {"8/8/8/8/8/8/8/P7 w - - 0 1", -1},  // a pawn on its own first rank
         // 28 queens round the edge have 288 moves: the list stops at its capacity.
         {"QQQQQQQQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/QQQQQQQQ w - - 0 1", max_moves},
     };

@@ -63,10 +63,8 @@ const T_bad_input bad_inputs[] = {
     // FEN text that ends early or says too much.
     {"fen_tag_alone_leaves_an_empty_board", "position fen \ngo depth 1\n", "bestmove 0000\n"},
     {"fen_ending_after_the_side_letter", "position fen " + one_move_fen + " w\ngo depth 1\n", "bestmove h1g2\n"},
-    {"ninth_rank_is_dropped", "position fen " + one_move_fen + "/QQQQQQQQ w - - 0 1\ngo depth 1\n",
-     "bestmove h1g2\n"},
-    {"ninth_file_on_rank_8_is_dropped", "position fen 7kQ/8/8/8/8/8/6r1/7K w - - 0 1\ngo depth 1\n",
-     "bestmove h1g2\n"},
+    {"ninth_rank_is_dropped", "position fen " + one_move_fen + "/QQQQQQQQ w - - 0 1\ngo depth 1\n", "bestmove h1g2\n"},
+    {"ninth_file_on_rank_8_is_dropped", "position fen 7kQ/8/8/8/8/8/6r1/7K w - - 0 1\ngo depth 1\n", "bestmove h1g2\n"},
     // Rank 1 runs on into rank 2: the white queen replaces the black rook on g2, which
     // leaves Black (Kh8) the single move h8h7.
     {"later_letter_replaces_the_piece_on_its_square", "position fen 7k/8/8/8/8/8/6r1/7K6Q b - - 0 1\ngo depth 1\n",
@@ -83,8 +81,8 @@ const T_bad_input bad_inputs[] = {
      "bestmove h1g2\n"},
     // Rights without the pieces: e1c1 has no rook on a1 and e8g8 none on h8; the other two
     // castlings are real, so each side moves once.
-    {"castling_rights_without_their_rook", "position fen r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1 moves e1c1 e1g1 e8g8 e8c8\n",
-     warning + warning},
+    {"castling_rights_without_their_rook",
+     "position fen r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1 moves e1c1 e1g1 e8g8 e8c8\n", warning + warning},
     {"en_passant_target_with_no_pawn_behind", "position fen 4k3/8/8/4P3/8/8/8/4K3 w - d6 0 1 moves e5d6\n", warning},
     {"en_passant_target_unreadable", "position fen 4k3/8/8/3pP3/8/8/8/4K3 w - z9 0 1 moves e5d6\n", warning},
     // "go" limits without values, and values past 32 bits.
@@ -117,8 +115,7 @@ class BadInput : public testing::TestWithParam<T_bad_input> {};
 TEST_P(BadInput, AnswersAsDocumentedAndStaysReady) {
     const T_bad_input& c = GetParam();
     const auto result = run_engine(c.input + "isready\n");
-    EXPECT_EQ(without_search_progress(result.output), c.expected + "readyok \n\n") << "raw output:\n"
-                                                                                   << result.output;
+    EXPECT_EQ(without_search_progress(result.output), c.expected + "readyok \n\n") << "raw output:\n" << result.output;
     EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -44,16 +44,16 @@ TEST(Handshake, RepliesAndSilences) {
         {"uci then isready", "uci\nisready\n", uci_reply + ready_reply, 0},
         {"position works before uci", "position startpos moves e2e4 e7e5\nisready\n", ready_reply, 0},
         {"ignored commands", "ucinewgame\ndebug on\ndebug off\nponderhit\nstop\n", "", 0},
-        {"ignored commands after uci", "uci\nucinewgame\ndebug on\nponderhit\nstop\nisready\n",
-         uci_reply + ready_reply, 0},
+        {"ignored commands after uci", "uci\nucinewgame\ndebug on\nponderhit\nstop\nisready\n", uci_reply + ready_reply,
+         0},
     });
 }
 
 TEST(Handshake, UnrecognisedLinesWarnOnce) {
     // Commands are matched whole: no trimming, no case folding, and the words that
     // take arguments need their blank.
-    for (const char* line : {"", "uci ", " uci", "UCI", "isready ", "quit ", "position", "setoption", "debug",
-                             "ucinewgame ", "xyzzy"}) {
+    for (const char* line :
+         {"", "uci ", " uci", "UCI", "isready ", "quit ", "position", "setoption", "debug", "ucinewgame ", "xyzzy"}) {
         SCOPED_TRACE(std::string("\"") + line + "\"");
         const T_session_result result = run_engine(std::string(line) + "\nisready\n");
         EXPECT_EQ(result.output, unknown + ready_reply);

@@ -3,11 +3,10 @@
 // largest Hash size, many Hash changes, over-long lines, and thousands of searches in
 // one process.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -151,7 +150,8 @@ TEST(HashOption, FiftyResizesThenASearch) {
     for (int i = 0; i < 50; ++i) session += "setoption name Hash value " + std::to_string(1 + i * 37 % 64) + "\n";
     session += "isready\nposition startpos moves e2e4\ngo depth 3\n";
     const auto result = run_engine(session);
-    expect_bestmove_legal(result.output, position_from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+    expect_bestmove_legal(result.output,
+                          position_from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
     EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -225,8 +225,8 @@ TEST(ManySearches, TenThousandPositionAndGoCyclesKeepMemoryFlat) {
     quit_ends_process = saved_quit_ends_process;
     EXPECT_GT(nodes_searched_total - nodes_before, 10000u * 20) << "the cycles did not search";
     ASSERT_GT(after_first_thousand, 0);
-    EXPECT_LT(after_ten_thousand - after_first_thousand, 1024) << "kB after 1,000 cycles: " << after_first_thousand
-                                                                << ", after 10,000: " << after_ten_thousand;
+    EXPECT_LT(after_ten_thousand - after_first_thousand, 1024)
+        << "kB after 1,000 cycles: " << after_first_thousand << ", after 10,000: " << after_ten_thousand;
 }
 
 }  // namespace

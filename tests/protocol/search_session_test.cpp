@@ -60,8 +60,8 @@ std::vector<std::string> iteration_reports(const std::string& output) {
 
 int count_lines_starting(const std::string& output, const std::string& prefix) {
     const auto lines = lines_of(output);
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                          [&](const std::string& line) { return starts_with(line, prefix); }));
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return starts_with(line, prefix); }));
 }
 
 int depth_of(const std::string& report) {
@@ -96,11 +96,15 @@ std::vector<std::string> legal_moves(const std::string& fen) {
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
         const bool white = b.colour_move == 1;
-        if (white) make_move_white(list, i, b, undo);
-        else make_move_black(list, i, b, undo);
+        if (white)
+            make_move_white(list, i, b, undo);
+        else
+            make_move_black(list, i, b, undo);
         const bool legal = white ? !white_king_attacked(b) : !black_king_attacked(b);
-        if (white) unmake_move_white(b, list, i, undo);
-        else unmake_move_black(b, list, i, undo);
+        if (white)
+            unmake_move_white(b, list, i, undo);
+        else
+            unmake_move_black(b, list, i, undo);
         if (!legal) continue;
         const u32 m = list.moves[i];
         std::string text = square_text(move_from(m)) + square_text(move_to(m));
@@ -187,9 +191,9 @@ TEST(SearchSession, LimitsDecideHowManyIterationsRun) {
     const std::vector<T_case> cases = {
         {"position startpos", "go depth 7 depth 9", 9},  // the last value wins
         {"position startpos", "go depth 3", 3},
-        {"position startpos", "go movetime 0", 2},  // a budget of 0: the soft stop needs two iterations
-        {"position startpos", "go depth 1 movetime 0", 2},  // any budget overrides the depth
-        {"position startpos", "go wtime -1000 depth 2", 2},  // a clock of -1000 ms is no clock
+        {"position startpos", "go movetime 0", 2},             // a budget of 0: the soft stop needs two iterations
+        {"position startpos", "go depth 1 movetime 0", 2},     // any budget overrides the depth
+        {"position startpos", "go wtime -1000 depth 2", 2},    // a clock of -1000 ms is no clock
         {"position startpos moves e2e4", "go wtime 1000", 1},  // black to move: white's clock is not its own
         {"position startpos moves e2e4", "go btime 0 wtime 60000", 2},  // its own empty clock is a budget
     };
@@ -253,8 +257,8 @@ TEST(SearchSession, RootWithoutALegalMoveAnswersTheNullMove) {
     };
     for (const auto& c : cases) {
         // A search with a real best move first, so that nothing of it can leak into the answer.
-        const auto result = search_session("position startpos\ngo depth 1\nposition fen " + std::string(c.fen) +
-                                           "\n" + c.go + "\n");
+        const auto result =
+            search_session("position startpos\ngo depth 1\nposition fen " + std::string(c.fen) + "\n" + c.go + "\n");
         ASSERT_EQ(result.output.substr(0, depth_one_from_start.size()), depth_one_from_start) << c.what;
         EXPECT_EQ(result.output.substr(depth_one_from_start.size()), c.expected) << c.what;
     }
@@ -347,12 +351,12 @@ TEST(SearchSession, StopMidIterationAnswersAFinishedLegalMove) {
     };
     int cut_mid_list = 0;
     for (const auto& c : cases) {
-        std::string commands = "position startpos moves d2d4\ngo depth 5\nposition fen " + std::string(c.fen) +
-                               "\ngo infinite\n";
+        std::string commands =
+            "position startpos moves d2d4\ngo depth 5\nposition fen " + std::string(c.fen) + "\ngo infinite\n";
         for (int i = 0; i < c.ignored_lines; ++i) commands += "isready\n";
         const auto result = search_session(commands + "stop\n");
-        const std::string where = std::string(c.fen) + ", stop after " + std::to_string(c.ignored_lines) +
-                                  " ignored lines";
+        const std::string where =
+            std::string(c.fen) + ", stop after " + std::to_string(c.ignored_lines) + " ignored lines";
         ASSERT_EQ(result.exit_status, 0) << where;
         EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << where << "\n" << result.output;
 

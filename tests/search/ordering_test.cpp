@@ -92,7 +92,10 @@ TEST(KillersToFront, BringsEachKillerForwardFromItsStartIndex) {
         std::vector<int> expected_origins;
     };
     const T_case cases[] = {
-        {"first absent, second at 9: the second still goes to s + 1", absent, 1009, 1,
+        {"first absent, second at 9: the second still goes to s + 1",
+         absent,
+         1009,
+         1,
          {0, 1, 9, 2, 3, 4, 5, 6, 7, 8, 10, 11}},
         {"both present", 1005, 1003, 1, {0, 5, 3, 1, 2, 4, 6, 7, 8, 9, 10, 11}},
         {"both present, s = 0", 1005, 1003, 0, {5, 3, 0, 1, 2, 4, 6, 7, 8, 9, 10, 11}},

@@ -50,8 +50,8 @@ std::int32_t quiesce_side(const std::string& fen, std::int32_t alpha, std::int32
                           bool mirrored) {
     T_Bitboard b = position_from_fen(mirrored ? flip_fen(fen) : fen);
     const T_Bitboard before = b;
-    const std::int32_t score = mirrored ? -quiesce_black(b, -beta, -alpha, ply, pv_node)
-                                        : quiesce_white(b, alpha, beta, ply, pv_node);
+    const std::int32_t score =
+        mirrored ? -quiesce_black(b, -beta, -alpha, ply, pv_node) : quiesce_white(b, alpha, beta, ply, pv_node);
     EXPECT_EQ(record_changes(before, b), "");
     return score;
 }
@@ -143,8 +143,8 @@ TEST(Quiesce, TargetPruningThresholds) {
         const std::int32_t sp = stand_pat_of(c.fen);
         ASSERT_LT(sp, c.result.value_or(sp + 1)) << c.fen;  // a searched move must show in the result
         for (const bool mirrored : {false, true}) {
-            SCOPED_TRACE(testing::Message() << side_name(mirrored) << ": " << c.fen << ", alpha = stand pat + "
-                                            << c.shortfall);
+            SCOPED_TRACE(testing::Message()
+                         << side_name(mirrored) << ": " << c.fen << ", alpha = stand pat + " << c.shortfall);
             const std::int32_t alpha = sp + c.shortfall;
             EXPECT_EQ(quiesce_side(c.fen, alpha, alpha + 10000, 2, false, mirrored), c.result.value_or(sp));
         }

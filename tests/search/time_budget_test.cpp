@@ -68,11 +68,10 @@ TEST(TimeBudget, AnyBudgetOrInfiniteDeepensToFiftyOtherwiseTheGivenDepth) {
         int expected;
     };
     const std::vector<T_case> cases = {
-        {1.25, false, -1, 50}, {1.25, false, 7, 50},  // a budget overrides a given depth
-        {0.0, false, 3, 50},                           // a budget of 0 is still a budget
-        {-1.0, true, 7, 50},   {1.25, true, 7, 50},
-        {-1.0, false, -1, 1},                          // no limit at all: one iteration
-        {-1.0, false, 7, 7},   {-1.0, false, 0, 0},   {-1.0, false, -5, -5},
+        {1.25, false, -1, 50},   {1.25, false, 7, 50},                        // a budget overrides a given depth
+        {0.0, false, 3, 50},                                                  // a budget of 0 is still a budget
+        {-1.0, true, 7, 50},     {1.25, true, 7, 50},  {-1.0, false, -1, 1},  // no limit at all: one iteration
+        {-1.0, false, 7, 7},     {-1.0, false, 0, 0},  {-1.0, false, -5, -5},
         {-1.0, false, 100, 100},  // the driver itself stops after 50 iterations
     };
     const auto saved = save_search_globals();
