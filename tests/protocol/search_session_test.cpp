@@ -208,7 +208,7 @@ TEST(SearchSession, LimitsDecideHowManyIterationsRun) {
     }
 }
 
-// A found mate ends the deepening at once; the mate is counted in moves of the line and
+// A found mate ends the deepening at once; the mate is the line's length in half-moves,
 // shown positive for the side that mates, whichever colour it is.
 TEST(SearchSession, MateInOneEndsTheDeepening) {
     struct T_case {
