@@ -37,9 +37,9 @@ inline void add_keyed(T_list_moves& list, int& n, u32 move, int key) {
     }
 }
 
-inline void add_quiet(T_list_moves& list, int& n, u32 move) {
-    if (n < max_moves) list.moves[n++] = move;
-}
+// Quiet moves are never sorted by key, but the ordering code moves keys along with
+// their moves, so each gets a defined one.
+inline void add_quiet(T_list_moves& list, int& n, u32 move) { add_keyed(list, n, move, 0); }
 
 inline void add_quiet_targets(T_list_moves& list, int& n, int s, u64 targets, int piece) {
     for (; targets; targets &= targets - 1)
