@@ -57,6 +57,11 @@ const char* skip_blanks(const char* p) {
     return p;
 }
 
+const char* skip_field(const char* p) {
+    while (*p && *p != ' ') ++p;
+    return p;
+}
+
 }  // namespace
 
 void read_fen(T_Bitboard& b, const char* text) {
@@ -67,9 +72,7 @@ void read_fen(T_Bitboard& b, const char* text) {
     b.taking_passage_yes = 0;
     b.taking_passage_x = b.taking_passage_y = 0;
 
-    const char* p = text;
-    while (*p && *p != ' ') ++p;
-    p = skip_blanks(p);
+    const char* p = skip_blanks(skip_field(text));
 
     // Files past h run on into the next rank up, as the square number keeps counting.
     long base = 56, file = 0;
@@ -89,12 +92,15 @@ void read_fen(T_Bitboard& b, const char* text) {
     }
     b.all_piece = b.all_white_piece | b.all_black_piece;
 
+    // Any run of blanks separates two fields. A text that stops after the placement
+    // has White to move, as one without castling rights has none.
     p = skip_blanks(p);
+    if (!*p) b.colour_move = 1;
     if (*p == 'w') b.colour_move = 1;
     if (*p == 'b') b.colour_move = 0;
-    if (*p) ++p;
-    if (*p) ++p;
+    p = skip_field(p);
 
+    p = skip_blanks(p);
     for (; *p && *p != ' '; ++p) {
         if (*p == 'K') b.castling_K = 1;
         if (*p == 'Q') b.castling_Q = 1;

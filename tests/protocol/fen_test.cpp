@@ -78,12 +78,15 @@ const T_field_case field_cases[] = {
     // Any other side letter keeps the side to move the record had.
     {"fen 8/8/8/8/8/8/8/8 x KQkq - 0 1", 1, 1, "KQkq", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 x KQkq - 0 1", 0, 0, "KQkq", 0, 0, 0},
-    // Two blanks after the side letter: an empty castling field, and its letters are
-    // read as the en-passant field.
-    {"fen 8/8/8/8/8/8/8/8 w  KQkq - 0 1", 0, 1, "", 1, -1, -1},
-    // Text that ends early.
+    // Any run of blanks separates two fields.
+    {"fen 8/8/8/8/8/8/8/8 w  KQkq - 0 1", 0, 1, "KQkq", 0, 0, 0},
+    {"fen  8/8/8/8/8/8/8/8   b    Kq  e3   0  1", 1, 0, "Kq", 1, 4, 2},
+    {"fen 8/8/8/8/8/8/8/8  w   -    e6", 0, 1, "", 1, 4, 5},
+    // Text that ends early; without a side to move it is White's move.
     {"fen ", 1, 1, "", 0, 0, 0},
-    {"fen 8/8/8/8/8/8/8/8", 0, 0, "", 0, 0, 0},
+    {"fen ", 0, 1, "", 0, 0, 0},
+    {"fen 8/8/8/8/8/8/8/8", 0, 1, "", 0, 0, 0},
+    {"fen 8/8/8/8/8/8/8/8   ", 0, 1, "", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 w", 0, 1, "", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 b ", 1, 0, "", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 w KQkq", 0, 1, "KQkq", 0, 0, 0},

@@ -52,8 +52,10 @@ const T_position_case position_cases[] = {
     {"position startpos moves ", start_fen, 0, 0},
     {"position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", 0, 2},
     {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1 moves e8d8 e1e2", "3k4/8/8/8/8/8/4K3/8 b - - 2 2", 0, 2},
-    // "fen " with nothing after it: an empty board, the side to move the record had.
-    {"position fen ", "8/8/8/8/8/8/8/8 b - - 0 1", 0, 0},
+    // "fen " with nothing after it: an empty board, White to move.
+    {"position fen ", "8/8/8/8/8/8/8/8 w - - 0 1", 0, 0},
+    // Repeated blanks between the fields lose no castling right.
+    {"position fen r3k2r/8/8/8/8/8/8/R3K2R w  KQkq  -  moves e1g1 e8c8", "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2", 0, 2},
     // Castling is written as the king's move.
     {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 moves e1g1 e8c8",
      "2kr3r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R4RK1 w - - 2 2", 0, 2},
