@@ -66,6 +66,10 @@ void go_command(T_Bitboard& b) {
     // A position without both kings, or with the side not to move in check, cannot be
     // searched without capturing a king.
     if (!position_searchable(b)) {
+        if (infinite) {
+            search_state.stop_ordered = false;
+            wait_for_stop(search_state);
+        }
         std::fputs("bestmove 0000\n", stdout);
         return;
     }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,25 +103,69 @@ std::int32_t input_waiting() {
     return line_ready() ? 1 : 0;
 }
 
+namespace {
+
+// What a line read while a search runs (or while a finished infinite search waits for
+// its "stop") does: "stop" and "quit" end the search, "isready" is answered at once and
+// the search goes on, and anything else is dropped, as the protocol sends nothing else then.
+void obey_search_line(T_search_state& state) {
+    const char* line = state.input_line;
+    if (std::strcmp(line, "quit") == 0) {
+        if (quit_ends_process) {
+            hash_release();
+            std::exit(1);
+        }
+        quit_requested = true;
+        state.stop_search = true;
+        state.stop_ordered = true;
+    } else if (std::strcmp(line, "stop") == 0) {
+        state.stop_search = true;
+        state.stop_ordered = true;
+    } else if (std::strcmp(line, "isready") == 0) {
+        std::fputs("readyok \n\n", stdout);
+    }
+}
+
+// A look at the clock costs far less than a leaf's capture search, but is still not
+// worth taking at every node.
+constexpr std::int32_t nodes_per_clock_check = 1024;
+
+}  // namespace
+
 void poll_input(T_search_state& state) {
     if (input_waiting()) {
         if (!read_line(state.input_line)) state.input_line[0] = '\0';
-        if (std::strcmp(state.input_line, "quit") == 0) {
-            if (quit_ends_process) {
-                hash_release();
-                std::exit(1);
-            }
-            quit_requested = true;
-            state.stop_search = true;
-        }
-        if (std::strcmp(state.input_line, "stop") == 0) state.stop_search = true;
+        obey_search_line(state);
     }
     const double elapsed = std::max(0.01, static_cast<double>(now_ms() - iteration_start_ms) / 1000.0);
     if (state.hard_time_limit > 0 && elapsed > state.hard_time_limit) state.stop_search = true;
 }
 
+void start_clock_checks(T_search_state& state, std::int64_t deadline_ms) {
+    state.deadline_ms = deadline_ms;
+    state.clock_countdown = deadline_ms > 0 ? nodes_per_clock_check : INT32_MAX;
+}
+
+void check_deadline(T_search_state& state) {
+    if (state.deadline_ms <= 0) {
+        state.clock_countdown = INT32_MAX;
+        return;
+    }
+    state.clock_countdown = nodes_per_clock_check;
+    if (now_ms() >= state.deadline_ms) state.stop_search = true;
+}
+
+void wait_for_stop(T_search_state& state) {
+    while (!state.stop_ordered) {
+        // The end of the input ends the wait as "stop" would: nobody is left to send one.
+        if (!read_line(state.input_line)) return;
+        obey_search_line(state);
+    }
+}
+
 // Every leaf passes through here: one comparison and one increment, and once in
-// 50,001 leaves a look at the input and the clock.
+// 50,001 leaves a look at the input and the clock. (The quiescence search that follows
+// counts down to the next look at a fixed move time's deadline.)
 std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
                                 bool pv_node, int ply) {
     if (state.poll_count > 50000) {

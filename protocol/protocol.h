@@ -51,9 +51,20 @@ void report_best_line(std::int32_t score, const T_PV_line& p_PV_best_point, std:
 void report_iteration(std::int32_t nps, std::int32_t depth, std::int32_t score, u64 nodes, const T_PV_line& line);
 void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move);
 
-// Reads a waiting "stop" or "quit" and checks the iteration's hard time limit; either
-// sets state.stop_search. Any other waiting line is consumed and dropped.
+// Reads a waiting line and checks the iteration's hard time limit. "stop", "quit" and
+// the limit set state.stop_search; "isready" is answered at once and the search goes
+// on; any other line is consumed and dropped.
 void poll_input(T_search_state& state);
+
+// A fixed move time's deadline (milliseconds on the clock of now_ms; 0: none), checked
+// by check_deadline every so many capture-search nodes once start_clock_checks set it.
+void start_clock_checks(T_search_state& state, std::int64_t deadline_ms);
+void check_deadline(T_search_state& state);
+
+// After an infinite search has finished its deepening: blocks on the input until
+// "stop" or "quit" (answering "isready" meanwhile) or the end of the input. Returns at
+// once when the search already read its "stop".
+void wait_for_stop(T_search_state& state);
 
 std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,
                                 bool pv_node, int ply);

@@ -64,11 +64,13 @@ void add_move(T_text& t, u32 m) {
     add_square(t, move_to(m));
 }
 
-// Scores beyond 900000 are mates, shown as the line's length in half-moves.
+// Scores beyond 900000 are mates. The line's length counts half-moves; clients read
+// the distance in moves: the mating side's own moves, negative when it is the side to
+// move that gets mated.
 void add_score(T_text& t, std::int32_t s, std::int32_t length) {
     if (s > 900000 || s < -900000) {
         add(t, " score mate ");
-        add_number(t, s > 0 ? length : -length);
+        add_number(t, s > 0 ? (length + 1) / 2 : -(length / 2));
     } else {
         add(t, " score cp ");
         add_number(t, s);

@@ -4,7 +4,7 @@
 // -------------  --------------------------------------------  ----------------------------
 // uci            id name, id author, option Hash, "uciok "       lost
 // setoption ...  none; "Hash value N" resizes and clears table   lost
-// isready        "readyok " and an empty line                    lost (no reply)
+// isready        "readyok " and an empty line                    the same, at once; search goes on
 // position ...   none, or "WARNING ! moves error" per bad move   lost
 // go...          info lines, then "bestmove "                     lost
 // quit           none; exit status 1                             ends the process at once
@@ -12,8 +12,8 @@
 // ucinewgame, debug ..., ponderhit: ignored                      lost
 // anything else  "WARNING ! Unknown command"                     lost
 //
-// Commands run to completion one at a time; the search itself polls the input for
-// "stop" and "quit" (see input.cpp).
+// Commands run to completion one at a time; the search itself polls the input (see
+// input.cpp). A finished "go infinite" keeps reading as during a search until "stop".
 #include <climits>
 #include <cstdio>
 #include <cstdlib>

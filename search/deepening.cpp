@@ -15,6 +15,15 @@ namespace {
 
 inline constexpr int max_iterations = 50;
 
+// The search stops this long before a fixed move time is up, so that its answer still
+// reaches the client in time on a loaded machine; short move times keep half of theirs.
+inline constexpr std::int64_t fixed_time_margin_ms = 50;
+
+std::int64_t fixed_time_ms(double movetime) {
+    const auto given = static_cast<std::int64_t>(movetime * 1000.0 + 0.5);
+    return given - std::min(fixed_time_margin_ms, given / 2);
+}
+
 }  // namespace
 
 // The budget shares the own clock over the moves still expected: 240 parts at the start
@@ -74,6 +83,9 @@ bool position_searchable(const T_Bitboard& b) {
 }
 
 void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, double btime, double movetime) {
+    // A fixed move time is a promise to the client: "bestmove" within that time of the
+    // "go", counted from here, not from an iteration's start.
+    start_clock_checks(search_state, movetime > 0 ? now_ms() + fixed_time_ms(movetime) : 0);
     const double budget = time_budget(b, wtime, btime, movetime);
     search_state.hard_time_limit = 50 * budget;
     if (search_seconds_cap > 0 &&
@@ -83,6 +95,7 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
 
     search_state.poll_count = 0;
     search_state.stop_search = false;
+    search_state.stop_ordered = false;
     const std::int32_t test_eval = material_from_scratch(b);
     b.eval = test_eval;
     compute_hash_key(b);
@@ -101,6 +114,7 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
     bool mate = false;
     int iterations = 0;
     for (int i = 1; i <= limit; ++i) {
+        check_deadline(search_state);  // no iteration starts after a fixed move time is up
         if (mate || i > max_iterations || search_state.stop_search) break;
         search_state.nodes = 0;
         iteration_start_ms = now_ms();
@@ -118,7 +132,10 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
         if (budget != -1.0 && budget < elapsed && i >= 2) break;
     }
     check_key(b, key_snapshot);
+    // An infinite search answers only after "stop", even when it has nothing left to search.
+    if (infinite) wait_for_stop(search_state);
     search_state.stop_search = false;
+    start_clock_checks(search_state, 0);
 
     // With no finished iteration, or nothing legal to play, the only honest answer
     // is the null move.

@@ -8,6 +8,7 @@
 T_hash_entry* hash_table = nullptr;
 std::int32_t hash_megabytes_limit = 1024;
 u64 hash_mask = 0;
+u64 hash_stores_while_stopping = 0;
 
 namespace {
 
@@ -68,6 +69,7 @@ void hash_clear() {
 
 void hash_store(int kind, int depth, int ply, const T_list_moves& list, int i, u64 key, std::int32_t score,
                 std::int32_t alpha, std::int32_t beta) {
+    if (search_state.stop_search) ++hash_stores_while_stopping;
     T_hash_entry& slot = hash_table[key & hash_mask];
     // Keep an entry for the same position that is more exact or deeper.
     if (slot.key == key && (kind > slot.kind || depth - ply < slot.depth - slot.ply)) return;

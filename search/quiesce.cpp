@@ -10,16 +10,19 @@ namespace {
 // The horizon steps poll the input once in 50,001 leaves, but on an overcrowded board
 // (a FEN with a dozen queens and promoting pawns) one leaf's capture search can run for
 // minutes. Counting capture nodes as well keeps "stop", "quit" and the time limit alive
-// there; once a stop is set, capture searches stand pat at once, and the root throws the
-// interrupted move's score away.
+// there; once a stop is set, capture searches stand pat at once and leave their lines
+// alone, and the root throws the interrupted move's score away.
 constexpr int capture_nodes_per_poll = 100000;
 int capture_nodes = 0;
 
+// Every leaf's capture search starts here, so this is also where a fixed move time's
+// deadline is watched, often enough to answer within a few milliseconds.
 inline bool capture_search_stopped() {
     if (++capture_nodes > capture_nodes_per_poll) {
         capture_nodes = 0;
         poll_input(search_state);
     }
+    if (--search_state.clock_countdown < 0) check_deadline(search_state);
     return search_state.stop_search;
 }
 
@@ -75,6 +78,7 @@ std::int32_t quiesce_white(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
         }
         const std::int32_t score = quiesce_black(b, alpha, beta, ply + 1, pv_node);
         unmake_move_white(b, list, i, undo);
+        if (search_state.stop_search) return best;
         if (score > best) {
             best = score;
             if (score > alpha) {
@@ -131,6 +135,7 @@ std::int32_t quiesce_black(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
         }
         const std::int32_t score = quiesce_white(b, alpha, beta, ply + 1, pv_node);
         unmake_move_black(b, list, i, undo);
+        if (search_state.stop_search) return best;
         if (score < best) {
             best = score;
             if (score < beta) {

@@ -91,6 +91,7 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
         const std::int32_t null_score =
             search_black(state, b, alpha, alpha + 1, horizon - 4, ply + 1, last_move_type, false, false, true);
         unmake_null_move(state, b, undo);
+        if (state.stop_search) return 0;
         if (null_score >= beta) {
             if (horizon - ply < 6) return null_score;
             if (search_white(state, b, beta - 1, beta, horizon - 5, ply, last_move_type, false, false, true) >= beta)
@@ -142,6 +143,9 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
         }
         unmake_move_white(b, list, i, undo);
         b.hash_key = key;
+        // A stopped search's scores are the zeros of cut-off subtrees: nothing of them may
+        // reach the table, the killers or the line.
+        if (state.stop_search) return 0;
 
         if (score > best) {
             if (score > alpha && score >= beta) {
@@ -198,6 +202,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         const std::int32_t null_score =
             search_white(state, b, beta - 1, beta, horizon - 4, ply + 1, last_move_type, false, false, true);
         unmake_null_move(state, b, undo);
+        if (state.stop_search) return 0;
         if (null_score <= alpha) {
             if (horizon - ply < 6) return null_score;
             if (search_black(state, b, alpha, alpha + 1, horizon - 5, ply, last_move_type, false, false, true) <= alpha)
@@ -247,6 +252,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         }
         unmake_move_black(b, list, i, undo);
         b.hash_key = key;
+        if (state.stop_search) return 0;
 
         if (score < best) {
             if (score < beta && score <= alpha) {

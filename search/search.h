@@ -33,6 +33,9 @@ extern T_hash_entry* hash_table;
 // Largest size the Hash option may select; test harnesses lower it.
 extern std::int32_t hash_megabytes_limit;
 extern u64 hash_mask;
+// Stores made while the search was stopping; the tests hold it at 0, since a stopped
+// search's scores are the zeros of cut-off subtrees.
+extern u64 hash_stores_while_stopping;
 
 void hash_create_default();
 void hash_resize(std::int32_t megabytes);
@@ -79,6 +82,9 @@ struct T_search_state {
     std::int32_t best_to;
     bool null_move_enabled;
     double hard_time_limit;  // seconds; not applied unless above 0
+    bool stop_ordered;       // "stop" or "quit" was read during this search
+    std::int64_t deadline_ms;       // "go movetime": the search stops here; 0: none
+    std::int32_t clock_countdown;   // capture-search nodes until the next look at the clock
 };
 
 extern T_search_state search_state;

@@ -7,7 +7,10 @@
 // rules. Any illegal move, malformed or unexpected output, crash, hang or clock overrun
 // fails the run, after printing the game so far and what the engine said.
 //
-// Usage: node play_games.js ENGINE [--base-ms N] [--increment-ms N] [--max-plies N] [--games N]
+// With --movetime-ms N every search is "go movetime N" instead, and a move that takes
+// longer than N milliseconds loses, as it does in a tournament at a fixed time per move.
+//
+// Usage: node play_games.js ENGINE [--base-ms N] [--increment-ms N] [--movetime-ms N] [--max-plies N] [--games N]
 
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -22,6 +25,7 @@ const settings = {
     increment_ms: 20,
     max_plies: 150,
     games: Infinity,  // one game per opening unless told fewer
+    movetime_ms: 0,   // above 0: a fixed time per move instead of the clocks
     // Far beyond anything the clock allows: only a hung engine gets this close.
     hang_margin_ms: 10000,
     quit_wait_ms: 5000,
@@ -197,11 +201,14 @@ function line_problem(chess, moves) {
     return problem;
 }
 
-// Reads one search to its "bestmove" and checks every line of it.
+// Reads one search to its "bestmove" and checks every line of it. The best lines are
+// played through the rules library only after the "bestmove": checking them as they come
+// would keep the event loop busy and delay the arrival times taken for later lines.
 async function read_search(engine, chess, timeout_ms) {
     const started = performance.now();
     const deadline = started + timeout_ms;
     let last_iteration = null;
+    const best_lines = [];
     for (;;) {
         const got = await next_line(engine, deadline - performance.now());
         if (got.timed_out) return { problem: `no "bestmove" within ${timeout_ms} ms: hung` };
@@ -213,6 +220,10 @@ async function read_search(engine, chess, timeout_ms) {
             const illegal = line_problem(chess, [move]);
             if (illegal) return { problem: `illegal move: ${illegal}; legal: ${legal_texts(chess).join(' ')}` };
             if (!last_iteration) return { problem: 'no iteration report before "bestmove"' };
+            for (const moves of best_lines) {
+                const problem = line_problem(chess, moves);
+                if (problem) return { problem: `a best line is not playable: ${problem}` };
+            }
             if (last_iteration.moves[0] !== move)
                 return { problem: `"bestmove ${move}" is not the first move of the last iteration's line` };
             const problem = line_problem(chess, last_iteration.moves);
@@ -226,8 +237,7 @@ async function read_search(engine, chess, timeout_ms) {
         }
         if (line === '' || currmove_pattern.test(line)) continue;
         if (best_line_pattern.test(line)) {
-            const problem = line_problem(chess, line.slice(line.indexOf(' pv ') + 4).split(' ').filter(Boolean));
-            if (problem) return { problem: `a best line is not playable: ${problem}` };
+            best_lines.push(line.slice(line.indexOf(' pv ') + 4).split(' ').filter(Boolean));
             continue;
         }
         return { problem: `unexpected line ${JSON.stringify(line)}` };
@@ -282,7 +292,8 @@ async function play_game(number, opening, white, black) {
     const game = {
         number, opening, chess, moves: [...opening.moves],
         clock: { w: settings.base_ms, b: settings.base_ms },
-        thinking_ms: 0, slowest_ms: 0, lowest_clock_ms: settings.base_ms, depths: 0, searches: 0,
+        thinking_ms: 0, slowest_ms: 0, depths: 0, searches: 0,
+        lowest_clock_ms: settings.movetime_ms > 0 ? settings.movetime_ms : settings.base_ms,
     };
     for (const engine of [white, black]) {
         engine.transcript = [];
@@ -299,17 +310,20 @@ async function play_game(number, opening, white, black) {
         }
         const side = chess.turn();
         const engine = side === 'w' ? white : black;
-        const own_ms = game.clock[side];
+        const fixed = settings.movetime_ms > 0;
+        const own_ms = fixed ? settings.movetime_ms : game.clock[side];
         engine.transcript = [];
         const position = game.moves.length ? `position startpos moves ${game.moves.join(' ')}` : 'position startpos';
-        send(engine, `${position}\ngo wtime ${Math.floor(game.clock.w)} btime ${Math.floor(game.clock.b)} ` +
-                     `winc ${settings.increment_ms} binc ${settings.increment_ms}\n`);
+        const go = fixed ? `go movetime ${settings.movetime_ms}`
+                         : `go wtime ${Math.floor(game.clock.w)} btime ${Math.floor(game.clock.b)} ` +
+                           `winc ${settings.increment_ms} binc ${settings.increment_ms}`;
+        send(engine, `${position}\n${go}\n`);
         const search = await read_search(engine, chess, own_ms + settings.hang_margin_ms);
         if (search.problem) return report_failure(game, engine, search.problem);
         if (search.elapsed_ms > own_ms)
             return report_failure(game, engine, `took ${Math.round(search.elapsed_ms)} ms with ` +
-                                                `${Math.floor(own_ms)} ms on its clock`);
-        game.clock[side] = own_ms - search.elapsed_ms + settings.increment_ms;
+                                                `${Math.floor(own_ms)} ms ${fixed ? 'per move' : 'on its clock'}`);
+        if (!fixed) game.clock[side] = own_ms - search.elapsed_ms + settings.increment_ms;
         game.thinking_ms += search.elapsed_ms;
         game.slowest_ms = Math.max(game.slowest_ms, search.elapsed_ms);
         game.lowest_clock_ms = Math.min(game.lowest_clock_ms, own_ms - search.elapsed_ms);
@@ -327,6 +341,7 @@ function parse_arguments(argv) {
         if (!Number.isFinite(value)) return null;
         if (argv[i] === '--base-ms') settings.base_ms = value;
         else if (argv[i] === '--increment-ms') settings.increment_ms = value;
+        else if (argv[i] === '--movetime-ms') settings.movetime_ms = value;
         else if (argv[i] === '--max-plies') settings.max_plies = value;
         else if (argv[i] === '--games') settings.games = value;
         else return null;
@@ -337,7 +352,8 @@ function parse_arguments(argv) {
 async function main() {
     const binary = parse_arguments(process.argv.slice(2));
     if (!binary) {
-        console.error('usage: node play_games.js ENGINE [--base-ms N] [--increment-ms N] [--max-plies N] [--games N]');
+        console.error('usage: node play_games.js ENGINE [--base-ms N] [--increment-ms N] [--movetime-ms N] ' +
+                      '[--max-plies N] [--games N]');
         return 2;
     }
     const engines = [start_engine(binary, 'engine A'), start_engine(binary, 'engine B')];
@@ -367,7 +383,9 @@ async function main() {
         console.log(`game ${g + 1} (${openings[g].name}): ${game.result} by ${game.reason} after ` +
                     `${game.moves.length} plies in ${game.seconds.toFixed(1)} s (engines thinking ` +
                     `${(game.thinking_ms / 1000).toFixed(1)} s); slowest move ` +
-                    `${Math.round(game.slowest_ms)} ms, lowest clock ${Math.round(game.lowest_clock_ms)} ms, ` +
+                    `${Math.round(game.slowest_ms)} ms, ` +
+                    `${settings.movetime_ms > 0 ? 'least time to spare' : 'lowest clock'} ` +
+                    `${Math.round(game.lowest_clock_ms)} ms, ` +
                     `mean depth ${(game.depths / Math.max(1, game.searches)).toFixed(1)}`);
         console.log(`  ${game.moves.join(' ')}`);
     }
@@ -379,7 +397,8 @@ async function main() {
             return failed();
         }
     }
-    console.log(`${openings.length} games, ${plies} engine moves, all legal and within the clock, ` +
+    const limit = settings.movetime_ms > 0 ? `within ${settings.movetime_ms} ms each` : 'within the clock';
+    console.log(`${openings.length} games, ${plies} engine moves, all legal and ${limit}, ` +
                 `in ${((performance.now() - run_started) / 1000).toFixed(1)} s`);
     return 0;
 }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "movegen/movegen.h"
 #include "support/engine.h"
 
 namespace {
@@ -85,34 +84,7 @@ std::vector<std::string> line_of(const std::string& report) {
     return moves;
 }
 
-std::string square_text(int s) { return {static_cast<char>('a' + s % 8), static_cast<char>('1' + s / 8)}; }
-
-// The legal moves in the engine's notation, from its own perft-checked generators.
-std::vector<std::string> legal_moves(const std::string& fen) {
-    T_Bitboard b = position_from_fen(fen);
-    T_list_moves list;
-    generate_moves(b, list);
-    std::vector<std::string> moves;
-    T_undo undo;
-    for (int i = 0; i < list.count; ++i) {
-        const bool white = b.colour_move == 1;
-        if (white)
-            make_move_white(list, i, b, undo);
-        else
-            make_move_black(list, i, b, undo);
-        const bool legal = white ? !white_king_attacked(b) : !black_king_attacked(b);
-        if (white)
-            unmake_move_white(b, list, i, undo);
-        else
-            unmake_move_black(b, list, i, undo);
-        if (!legal) continue;
-        const u32 m = list.moves[i];
-        std::string text = square_text(move_from(m)) + square_text(move_to(m));
-        if (move_type(m) > move_en_passant) text += "nbrq"[move_type(m) % 10 - 2];
-        moves.push_back(text);
-    }
-    return moves;
-}
+std::vector<std::string> legal_moves(const std::string& fen) { return legal_move_texts(fen); }
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -208,8 +180,8 @@ TEST(SearchSession, LimitsDecideHowManyIterationsRun) {
     }
 }
 
-// A found mate ends the deepening at once; the mate is the line's length in half-moves,
-// shown positive for the side that mates, whichever colour it is.
+// A found mate ends the deepening at once, shown positive for the side that mates,
+// whichever colour it is.
 TEST(SearchSession, MateInOneEndsTheDeepening) {
     struct T_case {
         const char* fen;
@@ -228,6 +200,38 @@ TEST(SearchSession, MateInOneEndsTheDeepening) {
         EXPECT_EQ(iteration_reports(result.output), std::vector<std::string>{c.report}) << result.output;
         EXPECT_TRUE(contains(lines_of(result.output), c.best_line)) << result.output;
         EXPECT_EQ(lines_of(result.output).back(), c.bestmove);
+    }
+}
+
+// Mates are counted in moves of the side that mates: the line's half-moves plus one,
+// halved, for the side to move; its half-moves halved, negative, when it is mated.
+TEST(SearchSession, MateDistanceIsCountedInMoves) {
+    struct T_case {
+        const char* fen;
+        const char* go;
+        const char* score;
+    };
+    const std::vector<T_case> cases = {
+        {mate_in_one_white, "go depth 5", "mate 1"},
+        {mate_in_one_black, "go depth 5", "mate 1"},
+        {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", "go depth 6", "mate 2"},
+        {"r7/8/8/8/8/1p6/PP6/KBk5 b - - 0 1", "go depth 6", "mate 2"},
+        {"8/6k1/8/8/8/8/8/RR4K1 w - - 0 1", "go depth 12", "mate 3"},
+        {"rr4k1/8/8/8/8/8/6K1/8 b - - 0 1", "go depth 12", "mate 3"},
+        {"kbK5/pp6/RP6/8/8/8/8/8 b - - 1 1", "go depth 6", "mate -1"},
+        {"r7/8/8/8/8/rp6/PP6/KBk5 w - - 0 1", "go depth 6", "mate -1"},
+        {"8/6k1/R7/8/8/8/8/1R4K1 b - - 0 1", "go depth 8", "mate -3"},
+        {"1r4k1/8/8/8/8/r7/6K1/8 w - - 0 1", "go depth 8", "mate -3"},
+    };
+    for (const auto& c : cases) {
+        const auto result = search_session(std::string("position fen ") + c.fen + "\n" + c.go + "\n");
+        const auto reports = iteration_reports(result.output);
+        ASSERT_FALSE(reports.empty()) << c.fen;
+        EXPECT_EQ(score_of(reports.back()), c.score) << c.fen << "\n" << reports.back();
+        // The best-line report that found the mate says the same.
+        const std::string found = " score " + std::string(c.score) + " ";
+        EXPECT_NE(result.output.find("info  depth " + std::to_string(depth_of(reports.back()))), std::string::npos);
+        EXPECT_NE(result.output.find(found), result.output.rfind(found)) << c.fen << "\n" << result.output;
     }
 }
 
@@ -303,8 +307,9 @@ TEST(SearchSession, GoBeforeTheHandshakeSearchesNormally) {
     EXPECT_EQ(mask_speed(without_isready.output), uci_reply + after_handshake.output);
 }
 
-// During a search only "stop" and "quit" act: "stop" ends it with its report and one
-// "bestmove", "quit" ends the process with nothing more, and any other line is lost.
+// During a search "stop" ends it with its report and one "bestmove", "quit" ends the
+// process with nothing more, "isready" is answered and the search goes on, and any other
+// line is lost.
 TEST(SearchSession, InputDuringTheSearch) {
     const std::string go = "position startpos\ngo infinite\n";
 
@@ -322,12 +327,19 @@ TEST(SearchSession, InputDuringTheSearch) {
     EXPECT_EQ(quit.exit_status, 1);
 
     const auto ready = search_session(go + "isready\nstop\n");
-    EXPECT_EQ(count_lines_starting(ready.output, "readyok"), 0) << ready.output;
+    EXPECT_EQ(count_lines_starting(ready.output, "readyok "), 1) << ready.output;
+    EXPECT_NE(ready.output.find("\nreadyok \n\n"), std::string::npos) << ready.output;
+    EXPECT_LT(ready.output.find("readyok "), ready.output.find("bestmove ")) << ready.output;
     EXPECT_EQ(count_lines_starting(ready.output, "bestmove "), 1) << ready.output;
     EXPECT_EQ(ready.exit_status, 0);
-    // The ignored line costs one poll: the stop comes later than without it.
+    // Each line read costs one poll: the stop comes later than without the "isready".
     ASSERT_FALSE(iteration_reports(ready.output).empty());
     EXPECT_NE(iteration_reports(ready.output).back(), iteration_reports(stopped.output).back());
+
+    const auto dropped = search_session(go + "position startpos moves e2e4\nucinewgame\nstop\n");
+    EXPECT_EQ(count_lines_starting(dropped.output, "bestmove "), 1) << dropped.output;
+    EXPECT_EQ(count_lines_starting(dropped.output, "WARNING"), 0) << dropped.output;
+    EXPECT_EQ(dropped.exit_status, 0);
 }
 
 // A stop in the middle of an iteration cuts the root's move loop short. The answer must
@@ -353,7 +365,7 @@ TEST(SearchSession, StopMidIterationAnswersAFinishedLegalMove) {
     for (const auto& c : cases) {
         std::string commands =
             "position startpos moves d2d4\ngo depth 5\nposition fen " + std::string(c.fen) + "\ngo infinite\n";
-        for (int i = 0; i < c.ignored_lines; ++i) commands += "isready\n";
+        for (int i = 0; i < c.ignored_lines; ++i) commands += "ucinewgame\n";
         const auto result = search_session(commands + "stop\n");
         const std::string where =
             std::string(c.fen) + ", stop after " + std::to_string(c.ignored_lines) + " ignored lines";

@@ -1,14 +1,18 @@
 #include "support/engine.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "eval/eval.h"
+#include "movegen/movegen.h"
 #include "protocol/protocol.h"
 
 void prepare_engine_tables() {
@@ -51,4 +55,126 @@ T_session_result run_engine(const std::string& input) {
     const int status = pclose(pipe);
     std::remove(input_path);
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+namespace {
+
+std::string square_text(int s) { return {static_cast<char>('a' + s % 8), static_cast<char>('1' + s / 8)}; }
+
+double clock_ms() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Moves every complete line of `partial` into `lines`.
+void split_lines(T_live_engine& engine) {
+    for (std::size_t end; (end = engine.partial.find('\n')) != std::string::npos;) {
+        engine.lines.push_back({engine.partial.substr(0, end), session_ms(engine)});
+        engine.partial.erase(0, end + 1);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> legal_move_texts(const std::string& fen) {
+    T_Bitboard b = position_from_fen(fen);
+    T_list_moves list;
+    generate_moves(b, list);
+    std::vector<std::string> moves;
+    T_undo undo;
+    for (int i = 0; i < list.count; ++i) {
+        const bool white = b.colour_move == 1;
+        if (white)
+            make_move_white(list, i, b, undo);
+        else
+            make_move_black(list, i, b, undo);
+        const bool legal = white ? !white_king_attacked(b) : !black_king_attacked(b);
+        if (white)
+            unmake_move_white(b, list, i, undo);
+        else
+            unmake_move_black(b, list, i, undo);
+        if (!legal) continue;
+        const u32 m = list.moves[i];
+        std::string text = square_text(move_from(m)) + square_text(move_to(m));
+        if (move_type(m) > move_en_passant) text += "nbrq"[move_type(m) % 10 - 2];
+        moves.push_back(text);
+    }
+    return moves;
+}
+
+T_live_engine start_live_engine() {
+    signal(SIGPIPE, SIG_IGN);
+    int input[2], output[2];
+    T_live_engine engine{-1, -1, -1, "", {}, 0, clock_ms()};
+    if (pipe(input) != 0 || pipe(output) != 0) return engine;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(input[0], 0);
+        dup2(output[1], 1);
+        close(input[0]);
+        close(input[1]);
+        close(output[0]);
+        close(output[1]);
+        execl(MORVANE_BINARY, MORVANE_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    engine.pid = pid;
+    engine.to_engine = input[1];
+    engine.from_engine = output[0];
+    engine.started_ms = clock_ms();
+    return engine;
+}
+
+double session_ms(const T_live_engine& engine) { return clock_ms() - engine.started_ms; }
+
+void send_text(T_live_engine& engine, const std::string& text) {
+    std::size_t sent = 0;
+    while (engine.to_engine >= 0 && sent < text.size()) {
+        const ssize_t wrote = write(engine.to_engine, text.data() + sent, text.size() - sent);
+        if (wrote <= 0) return;
+        sent += static_cast<std::size_t>(wrote);
+    }
+}
+
+bool wait_for_line(T_live_engine& engine, const std::string& prefix, double timeout_ms) {
+    const double deadline = session_ms(engine) + timeout_ms;
+    for (;;) {
+        for (; engine.next < engine.lines.size(); ++engine.next)
+            if (engine.lines[engine.next].text.rfind(prefix, 0) == 0) {
+                ++engine.next;
+                return true;
+            }
+        const double left = deadline - session_ms(engine);
+        if (left <= 0) return false;
+        pollfd descriptor{engine.from_engine, POLLIN, 0};
+        if (poll(&descriptor, 1, static_cast<int>(left) + 1) <= 0) continue;
+        char chunk[4096];
+        const ssize_t got = read(engine.from_engine, chunk, sizeof chunk);
+        if (got <= 0) return false;
+        engine.partial.append(chunk, static_cast<std::size_t>(got));
+        split_lines(engine);
+    }
+}
+
+int finish_live_engine(T_live_engine& engine, double timeout_ms) {
+    if (engine.to_engine >= 0) close(engine.to_engine);
+    engine.to_engine = -1;
+    const double deadline = session_ms(engine) + timeout_ms;
+    const std::size_t waited_past = engine.next;
+    wait_for_line(engine, "\x01", timeout_ms);  // no line starts so: reads the rest of the output
+    engine.next = waited_past;
+    int status = 0;
+    while (waitpid(engine.pid, &status, WNOHANG) == 0) {
+        if (session_ms(engine) > deadline) {
+            kill(engine.pid, SIGKILL);
+            waitpid(engine.pid, &status, 0);
+            close(engine.from_engine);
+            return -1;
+        }
+        usleep(1000);
+    }
+    close(engine.from_engine);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

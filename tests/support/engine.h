@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 
@@ -19,3 +20,36 @@ struct T_session_result {
 
 // Runs build/morvane with `input` on its standard input and collects its standard output.
 T_session_result run_engine(const std::string& input);
+
+// The legal moves of a position in the engine's notation (e7e8q), from its own
+// perft-checked generators.
+std::vector<std::string> legal_move_texts(const std::string& fen);
+
+// The real engine binary driven line by line over pipes, as a client drives it, with the
+// arrival time of every output line taken here, outside the engine.
+struct T_output_line {
+    std::string text;
+    double at_ms;  // since the session started
+};
+
+struct T_live_engine {
+    int pid;
+    int to_engine;    // write end of its standard input; -1 once closed
+    int from_engine;  // read end of its standard output
+    std::string partial;
+    std::vector<T_output_line> lines;  // everything read so far
+    std::size_t next;                  // lines before this one have been waited past
+    double started_ms;
+};
+
+T_live_engine start_live_engine();
+double session_ms(const T_live_engine& engine);
+// Writes the text as it stands (one or more lines, each with its line feed) in one write.
+void send_text(T_live_engine& engine, const std::string& text);
+// Reads until a line beginning with `prefix` arrives after those already waited past
+// (true), or until `timeout_ms` passes or the output ends (false). Every line read lands
+// in engine.lines.
+bool wait_for_line(T_live_engine& engine, const std::string& prefix, double timeout_ms);
+// Closes the engine's input, waits for it to end and returns its exit status (-1 when it
+// did not end normally, or had to be killed after `timeout_ms`).
+int finish_live_engine(T_live_engine& engine, double timeout_ms = 10000);
