@@ -1,8 +1,8 @@
 // Entry point: one position record for the whole run, unbuffered output, and the
 // command loop until the input ends or "quit" arrives.
-#include <csignal>
 #include <cstdio>
 
+#include "protocol/platform.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -10,8 +10,7 @@ T_Bitboard bitboard;
 }
 
 int main() {
-    // A client that closes its end of the pipe must not kill the engine mid-write.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform_start();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     bitboard = T_Bitboard{};
     return command_loop(bitboard);

@@ -2,15 +2,13 @@
 // the engine's own iterative deepening with a cleared table and no game history. The
 // node total depends only on the search, so it changes exactly when search behaviour
 // does; tests compare it with the expected value kept in tests/data/bench_total.txt.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "eval/eval.h"
+#include "protocol/platform.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -55,22 +53,6 @@ constexpr const char* positions[] = {
     "3r2k1/1p3ppp/p1n5/8/2B5/5N2/PP3PPP/4R1K1 b - - 0 20",
 };
 
-// Engine output goes to /dev/null while a search runs; the bench's own lines do not.
-int silence_engine() {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    close(null_fd);
-    return saved;
-}
-
-void restore_output(int saved) {
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +67,7 @@ int main(int argc, char** argv) {
         depth = static_cast<int>(value);
     }
     // The input poll must find nothing to read, whatever the terminal holds.
-    input_descriptor = open("/dev/null", O_RDONLY);
+    input_descriptor = platform_null_input();
     init_hash_keys();
     init_evaluation();
     hash_create_default();
@@ -103,9 +85,10 @@ int main(int argc, char** argv) {
         game_length = 0;
         hash_clear();
         const u64 before = nodes_searched_total;
-        const int saved = silence_engine();
+        // Engine output goes nowhere while a search runs; the bench's own lines do not.
+        const int saved = platform_silence_output();
         Deepening(b, depth, false, -1.0, -1.0, -1.0);
-        restore_output(saved);
+        platform_restore_output(saved);
         const u64 nodes = nodes_searched_total - before;
         total += nodes;
         std::printf("Position %2d: %llu nodes\n", ++index, static_cast<unsigned long long>(nodes));
