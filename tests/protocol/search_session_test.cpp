@@ -13,16 +13,9 @@
 #include <vector>
 
 #include "support/engine.h"
+#include "support/transcripts.h"
 
 namespace {
-
-const std::string handshake =
-    "id name Morvane\n"
-    "id author Plenoxa\n"
-    "option name Hash type spin default 1 min 1 max 1024\n"
-    "uciok \n"
-    "readyok \n"
-    "\n";
 
 // The speed figure is the one number that varies from run to run.
 std::string mask_speed(const std::string& output) {
@@ -89,36 +82,6 @@ std::vector<std::string> legal_moves(const std::string& fen) { return legal_move
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
-
-// Depth 1 from the start position, checked by hand: every legal root move is announced in
-// generation order; the best-line report is written when the best score changes and an
-// empty line when it does not; the iteration report has two blanks after "info" and one
-// before the line feed; a best-line move is followed by its blank letter and a separator.
-const std::string depth_one_from_start =
-    "info currmove b1a3 currmovenumber 1 depth 1\n"
-    "info  depth 1 seldepth 1 score cp 0 nodes 1 pv b1a3  \n"
-    "info currmove b1c3 currmovenumber 2 depth 1\n"
-    "info  depth 1 seldepth 1 score cp 10 nodes 2 pv b1c3  \n"
-    "info currmove g1f3 currmovenumber 3 depth 1\n\n"
-    "info currmove g1h3 currmovenumber 4 depth 1\n\n"
-    "info currmove a2a3 currmovenumber 5 depth 1\n\n"
-    "info currmove a2a4 currmovenumber 6 depth 1\n\n"
-    "info currmove b2b3 currmovenumber 7 depth 1\n\n"
-    "info currmove b2b4 currmovenumber 8 depth 1\n\n"
-    "info currmove c2c3 currmovenumber 9 depth 1\n\n"
-    "info currmove c2c4 currmovenumber 10 depth 1\n\n"
-    "info currmove d2d3 currmovenumber 11 depth 1\n\n"
-    "info currmove d2d4 currmovenumber 12 depth 1\n\n"
-    "info currmove e2e3 currmovenumber 13 depth 1\n\n"
-    "info currmove e2e4 currmovenumber 14 depth 1\n\n"
-    "info currmove f2f3 currmovenumber 15 depth 1\n\n"
-    "info currmove f2f4 currmovenumber 16 depth 1\n\n"
-    "info currmove g2g3 currmovenumber 17 depth 1\n\n"
-    "info currmove g2g4 currmovenumber 18 depth 1\n\n"
-    "info currmove h2h3 currmovenumber 19 depth 1\n\n"
-    "info currmove h2h4 currmovenumber 20 depth 1\n\n"
-    "info  nps N depth 1 score cp 10 nodes 20 pv b1c3 \n"
-    "bestmove b1c3\n";
 
 const char* const mate_in_one_white = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
 const char* const mate_in_one_black = "3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1";

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The console form of the engine's input poll. Wine gives a program started in a terminal a
+# real Windows console, so the engine runs in a tmux pane and the session is typed there:
+# "go infinite", then "stop" typed during the search must end it with one best move, a
+# second search must run on without waiting for a key (events left over from the last
+# line must not count as input), and "quit" ends the engine with status 1.
+# Usage: console_test.sh WINE64 MORVANE_EXE
+set -euo pipefail
+wine64=$1
+engine=$2
+server=morvane-console-$$  # a tmux server of our own, ended on the way out
+work=$(mktemp -d)
+trap 'tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+echo 'set -g history-limit 100000' >"$work/tmux.conf"
+tmux -L "$server" -f "$work/tmux.conf" new-session -d -x 160 -y 40 \
+    "'$wine64' '$engine'; echo \"exit status \$?\"; sleep 600"
+
+type_line() { tmux -L "$server" send-keys -t "$server_pane" -l "$1" && tmux -L "$server" send-keys -t "$server_pane" Enter; }
+screen() { tmux -L "$server" capture-pane -p -J -S - -E - -t "$server_pane"; }
+count() { screen | grep -c -- "$1" || true; }
+# wait_for TEXT COUNT SECONDS: until TEXT starts COUNT lines of the pane.
+wait_for() {
+    local deadline=$((SECONDS + $3))
+    while [ "$(count "^$1")" -lt "$2" ]; do
+        if [ $SECONDS -ge $deadline ]; then
+            echo "FAIL: no $2 lines starting \"$1\" within $3 s; the pane shows:" >&2
+            screen | tail -20 >&2
+            exit 1
+        fi
+        sleep 0.2
+    done
+}
+server_pane=$(tmux -L "$server" list-panes -a -F '#{pane_id}' | head -1)
+
+# Wine sets the console up after the pane starts and drops what was typed before: say
+# "uci" until it is answered.
+for attempt in $(seq 30); do
+    type_line uci
+    sleep 2
+    [ "$(count "^uciok")" -ge 1 ] && break
+done
+wait_for "uciok" 1 1
+type_line isready
+wait_for "readyok" 1 10
+type_line "position startpos"
+for search in 1 2; do
+    type_line "go infinite"
+    wait_for "info  nps .* depth 9 " "$search" 60
+    sleep 1
+    reports=$(count "^info  nps ")
+    type_line stop
+    wait_for "bestmove " "$search" 3
+    sleep 0.5
+    if [ "$(count "^bestmove ")" -ne "$search" ]; then
+        echo "FAIL: search $search: more than one bestmove" >&2
+        exit 1
+    fi
+    echo "search $search: stopped after $reports iteration reports with one bestmove"
+done
+type_line quit
+wait_for "exit status" 1 10
+if [ "$(count "^exit status 1$")" -ne 1 ]; then
+    echo "FAIL: quit did not end the engine with status 1:" >&2
+    screen | tail -5 >&2
+    exit 1
+fi
+echo "console session passed"

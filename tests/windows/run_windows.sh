@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Windows builds from Linux: installs Debian's mingw-w64 compilers, Wine and tmux when they
+# are missing, builds the 64-bit and 32-bit programs, runs the Windows tests of the 64-bit
+# build under Wine, checks the 32-bit build's imports (these machines cannot run 32-bit
+# programs at all) and packs a zip of each.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64)
+command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-i686)
+[ -x /usr/lib/wine/wine64 ] || missing+=(wine wine64)
+command -v tmux >/dev/null || missing+=(tmux)
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "== installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A Wine prefix of our own, made on the first start (about 20 s) and kept for later runs.
+export WINEPREFIX="$PWD/build-wine"
+export WINEDEBUG=-all
+
+for target in x86_64 i686; do
+  build=build-windows-$target
+  echo "== Windows $target: build"
+  cmake -S . -B "$build" --toolchain "cmake/mingw-$target.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j2
+  echo "== Windows $target: tests"
+  ctest --test-dir "$build" --output-on-failure
+  (cd "$build" && cpack >/dev/null && ls morvane-*.zip)
+done
