@@ -1,17 +1,14 @@
 // Standard input for the single-threaded engine. The program keeps its own buffer and
 // reads the descriptor directly, so nothing waits unseen in a library buffer: the poll
 // during a search sees a "stop" even when it arrived in the same read as its "go".
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "eval/eval.h"
+#include "protocol/platform.h"
 #include "protocol/protocol.h"
 
 int input_descriptor = 0;
@@ -42,16 +39,9 @@ void read_more() {
         end -= begin;
         begin = 0;
     }
-    for (;;) {
-        const ssize_t got = read(input_descriptor, buffer + end, buffer_capacity - end);
-        if (got > 0) {
-            end += static_cast<std::size_t>(got);
-            return;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        input_ended = true;
-        return;
-    }
+    const std::size_t got = platform_read(input_descriptor, buffer + end, buffer_capacity - end);
+    if (got == 0) input_ended = true;
+    end += got;
 }
 
 bool take_line(char* line, std::size_t length, std::size_t consumed) {
@@ -73,6 +63,7 @@ void reset_input(int descriptor) {
     input_descriptor = descriptor;
     begin = end = 0;
     input_ended = input_failed = false;
+    platform_input_reset();
     quit_requested = false;
 }
 
@@ -96,8 +87,7 @@ bool read_line(char* line) {
 
 std::int32_t input_waiting() {
     if (line_ready()) return 1;
-    pollfd descriptor{input_descriptor, POLLIN, 0};
-    if (poll(&descriptor, 1, 0) <= 0) return 0;
+    if (!platform_input_pending(input_descriptor)) return 0;
     // Readable (or hung up): one read cannot block now. Answer yes only for a whole line.
     read_more();
     return line_ready() ? 1 : 0;
