@@ -1,8 +1,20 @@
 // Exact engine output that more than one test compares with, on Linux and on Windows
-// (where every line feed comes with a carriage return before it).
+// (where every line feed comes with a carriage return before it), and the split into
+// lines that the comparisons use.
 #pragma once
 
 #include <string>
+#include <vector>
+
+// The lines of `text` without their line feeds; a last line without one counts too.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
 
 // "uci" then "isready".
 inline const std::string handshake =

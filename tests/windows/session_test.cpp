@@ -20,15 +20,6 @@ std::string as_on_linux(const std::string& output) {
     return std::regex_replace(without_carriage_returns(output), speed, "$1info  nps N ");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 // An engine after the handshake, searching the start position with `go`.
 void start_search(T_child& child, const std::string& go) {
     ASSERT_TRUE(start_child(child, engine));
