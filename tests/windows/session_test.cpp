@@ -32,8 +32,8 @@ constexpr int patience_ms = 60000;  // for what must come, however slow the mach
 }  // namespace
 
 TEST(WindowsSession, HandshakeUnknownCommandAndDepthOneAreTheLinuxLines) {
-    const T_run run = run_session(engine, {{"uci", 0}, {"isready", 0}, {"hello", 0}, {"position startpos", 0},
-                                           {"go depth 1", 0}});
+    const T_run run =
+        run_session(engine, {{"uci", 0}, {"isready", 0}, {"hello", 0}, {"position startpos", 0}, {"go depth 1", 0}});
     EXPECT_EQ(run.exit_status, 0);
     // Standard output is in text mode, as for any Windows console program.
     EXPECT_EQ(count_of(run.output, "\r\n"), count_of(run.output, "\n")) << run.output;
@@ -53,6 +53,24 @@ TEST(WindowsSession, StopEndsAnInfiniteSearchAtOnce) {
     EXPECT_EQ(wait_for_exit(child, patience_ms), 0);
     EXPECT_EQ(count_of(child.output, "bestmove "), 1) << child.output;
     RecordProperty("stop_to_bestmove_ms", static_cast<int>(answered));
+}
+
+// "stop" right behind its "go", in the same write: after the command loop's read it waits
+// in the engine's own buffer, where no pipe query can see it, and still the first poll
+// (at the 50,002nd leaf, in the eighth iteration) must take it. The Linux build stops at
+// the same leaf with the same report.
+TEST(WindowsSession, StopInTheSameWriteAsItsGoIsTakenByTheFirstPoll) {
+    T_child child;
+    start_search(child, "go infinite\nstop");
+    EXPECT_TRUE(wait_for_text(child, "bestmove ", 1, patience_ms)) << child.output;
+    close_input(child);
+    EXPECT_EQ(wait_for_exit(child, patience_ms), 0);
+    const auto lines = lines_of(as_on_linux(child.output));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{
+                  "info  nps N depth 8 score cp 6 nodes 53689 pv e2e3 e7e5 f1e2 d8g5 g2g3 f8e7 g1f3 g5f5 ",
+                  "bestmove e2e3"}));
 }
 
 TEST(WindowsSession, QuitDuringASearchEndsTheProcessWithStatusOne) {
