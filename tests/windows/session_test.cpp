@@ -73,6 +73,20 @@ TEST(WindowsSession, StopInTheSameWriteAsItsGoIsTakenByTheFirstPoll) {
                   "bestmove e2e3"}));
 }
 
+// The engine's millisecond clock on Windows: a fixed time per move is neither cut short
+// nor overrun (the margins allow for a loaded machine, not for a wrong clock).
+TEST(WindowsSession, FixedTimePerMoveIsKept) {
+    T_child child;
+    start_search(child, "go movetime 1000");
+    const ULONGLONG sent = GetTickCount64();
+    ASSERT_TRUE(wait_for_text(child, "bestmove ", 1, patience_ms)) << child.output;
+    const ULONGLONG answered = GetTickCount64() - sent;
+    EXPECT_GE(answered, 500u);
+    EXPECT_LE(answered, 1500u);
+    close_input(child);
+    EXPECT_EQ(wait_for_exit(child, patience_ms), 0);
+}
+
 TEST(WindowsSession, QuitDuringASearchEndsTheProcessWithStatusOne) {
     T_child child;
     start_search(child, "go infinite");
