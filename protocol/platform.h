@@ -1,6 +1,6 @@
 // The few things the engine asks of the operating system. platform.cpp answers each of
-// them once for Linux and once for Windows; nothing else in the engine or its tools
-// includes a system header.
+// them once for Linux and once for Windows; no other file of the engine or its tools
+// includes an operating-system header.
 #pragma once
 
 #include <cstddef>
