@@ -4,7 +4,7 @@
 // after "stop".
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,14 @@ const char* const bare_kings = "8/8/8/3k4/8/8/3K4/8 w - - 0 1";
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 int depth_of(const std::string& report) {
-    std::smatch match;
-    return std::regex_search(report, match, std::regex(" depth (-?[0-9]+) ")) ? std::stoi(match[1]) : -1;
+    const auto at = report.find(" depth ");
+    return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + 7);
+}
+
+// An iteration report with its speed figure, the one number that varies, masked.
+std::string mask_speed(const std::string& line) {
+    if (!starts_with(line, "info  nps ")) return line;
+    return "info  nps N" + line.substr(line.find(' ', 10));
 }
 
 // An engine past the handshake.
@@ -49,14 +55,13 @@ int count_starting(const T_live_engine& engine, const std::string& prefix) {
 // The output with the speed figures masked and the "readyok " replies (each with its
 // empty line) taken out.
 std::vector<std::string> output_without_readyok(const T_live_engine& engine) {
-    static const std::regex speed("^info  nps -?[0-9]+ ");
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < engine.lines.size(); ++i) {
         if (engine.lines[i].text == "readyok ") {
             ++i;
             continue;
         }
-        lines.push_back(std::regex_replace(engine.lines[i].text, speed, "info  nps N "));
+        lines.push_back(mask_speed(engine.lines[i].text));
     }
     return lines;
 }
