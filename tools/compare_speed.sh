@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Speed of the working tree against an earlier commit, from alternating runs.
+#
+# Usage: tools/compare_speed.sh COMMIT [RUNS]        RUNS defaults to 7
+#
+# Builds COMMIT (Release, tests off) in a scratch folder beside the working tree,
+# ../morvane-compare-<sha> (kept for the next comparison with the same commit), and the
+# working tree as it is, uncommitted changes included, in build-compare/. Then runs the
+# two morvane-bench programs RUNS times, old and new alternating and swapping which goes
+# first, and the two `morvane-perft 6` programs the same way. Prints every run, the best
+# and the median of each side and their ratios (new over old: above 1 means faster).
+# The machines are shared and noise only ever slows a run down, so the best runs are the
+# figures to quote. Fails when the bench totals or the perft counts differ.
+#
+# MORVANE_COMPARE_DIR overrides the scratch folder; MORVANE_COMPARE_CMAKE_ARGS adds
+# configure arguments for the working tree's build (say -DMORVANE_ARCH=portable).
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: tools/compare_speed.sh COMMIT [RUNS]" >&2
+  exit 2
+fi
+root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+sha=$(git -C "$root" rev-parse --short "$1^{commit}")
+runs=${2:-7}
+if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
+  echo "compare_speed: RUNS must be a positive whole number" >&2
+  exit 2
+fi
+scratch=${MORVANE_COMPARE_DIR:-$(dirname "$root")/morvane-compare-$sha}
+programs=(morvane-bench morvane-perft)
+
+# ---- builds ----------------------------------------------------------------------
+build() {  # source-dir build-dir [cmake args...]
+  local source=$1 dir=$2
+  shift 2
+  cmake -S "$source" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF "$@" >/dev/null
+  cmake --build "$dir" -j2 --target "${programs[@]}" >/dev/null
+}
+
+if [ ! -x "$scratch/build/morvane-perft" ] || [ ! -x "$scratch/build/morvane-bench" ]; then
+  echo "== building $sha in $scratch"
+  rm -rf "$scratch"
+  mkdir -p "$scratch/source"
+  git -C "$root" archive "$sha" | tar -x -C "$scratch/source"
+  build "$scratch/source" "$scratch/build"
+fi
+echo "== building the working tree in $root/build-compare"
+# shellcheck disable=SC2086  # the extra arguments are meant to split
+build "$root" "$root/build-compare" ${MORVANE_COMPARE_CMAKE_ARGS:-}
+
+old=$scratch/build
+new=$root/build-compare
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# ---- runs ------------------------------------------------------------------------
+# One bench run: appends nodes/second to <side>.bench and keeps the total.
+bench_run() {  # side dir
+  "$2/morvane-bench" >"$work/out" </dev/null
+  local total nps
+  total=$(awk '/^Total nodes:/ { print $3 }' "$work/out")
+  nps=$(awk '/^Nodes\/second:/ { print $2 }' "$work/out")
+  echo "$total" >>"$work/$1.totals"
+  echo "$nps" >>"$work/$1.bench"
+  printf '  %-4s %12s nodes/s   total %s\n' "$1" "$nps" "$total"
+}
+
+# One perft run: appends the seconds to <side>.perft and keeps the counts.
+perft_run() {  # side dir
+  "$2/morvane-perft" 6 >"$work/$1.counts" 2>"$work/err" </dev/null
+  local seconds
+  seconds=$(awk '/^Time:/ { print $2 }' "$work/err")
+  echo "$seconds" >>"$work/$1.perft"
+  printf '  %-4s %8s s   %s\n' "$1" "$seconds" "$(tail -n 1 "$work/$1.counts")"
+}
+
+alternate() {  # function
+  for ((i = 1; i <= runs; ++i)); do
+    if ((i % 2)); then
+      "$1" old "$old"
+      "$1" new "$new"
+    else
+      "$1" new "$new"
+      "$1" old "$old"
+    fi
+  done
+}
+
+echo "== morvane-bench, $runs runs each ($sha = old, working tree = new)"
+alternate bench_run
+echo "== morvane-perft 6, $runs runs each"
+alternate perft_run
+
+# ---- summary ---------------------------------------------------------------------
+best_and_median() {  # file max|min
+  sort -g "$1" | awk -v pick="$2" '
+    { v[NR] = $1 }
+    END {
+      best = pick == "max" ? v[NR] : v[1]
+      median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      print best, median
+    }'
+}
+
+read -r old_bench_best old_bench_median < <(best_and_median "$work/old.bench" max)
+read -r new_bench_best new_bench_median < <(best_and_median "$work/new.bench" max)
+read -r old_perft_best old_perft_median < <(best_and_median "$work/old.perft" min)
+read -r new_perft_best new_perft_median < <(best_and_median "$work/new.perft" min)
+
+echo "== summary"
+awk -v ob="$old_bench_best" -v om="$old_bench_median" -v nb="$new_bench_best" -v nm="$new_bench_median" \
+    -v opb="$old_perft_best" -v opm="$old_perft_median" -v npb="$new_perft_best" -v npm="$new_perft_median" '
+  BEGIN {
+    printf "bench nodes/s  old best %d median %d   new best %d median %d   ratio best %.3f median %.3f\n",
+           ob, om, nb, nm, nb / ob, nm / om
+    printf "perft 6 time   old best %.3f s median %.3f s   new best %.3f s median %.3f s   speed ratio best %.3f median %.3f\n",
+           opb, opm, npb, npm, opb / npb, opm / npm
+  }'
+
+status=0
+if [ "$(sort -u "$work/old.totals" "$work/new.totals" | wc -l)" -ne 1 ]; then
+  echo "MISMATCH: bench totals differ: $(sort -u "$work/old.totals" "$work/new.totals" | tr '\n' ' ')"
+  status=1
+else
+  echo "bench totals identical: $(head -n 1 "$work/new.totals")"
+fi
+if ! cmp -s "$work/old.counts" "$work/new.counts"; then
+  echo "MISMATCH: perft counts differ"
+  diff "$work/old.counts" "$work/new.counts" || true
+  status=1
+else
+  echo "perft counts identical: $(tail -n 1 "$work/new.counts")"
+fi
+exit $status
