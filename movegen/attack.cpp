@@ -6,25 +6,25 @@ namespace {
 
 constexpr bool runs_up(int d) { return d == north || d == east || d == north_east || d == north_west; }
 
-// The code of the nearest piece in direction d when it belongs to the attacker and
-// is one of the two codes asked for; 0 otherwise.
-inline int line_probe(const T_Bitboard& b, int s, int d, int x, int y, u64 attackers, const std::int32_t* names) {
+// The code of the nearest piece in direction d when it is one of the attacker's
+// sliders for that direction; 0 otherwise. A ray with no such slider on it needs no scan.
+inline int line_probe(const T_Bitboard& b, int s, int d, u64 sliders, const std::int32_t* names) {
+    if (!(ray[d][s] & sliders)) return 0;
     const u64 blockers = ray[d][s] & b.all_piece;
-    if (!blockers) return 0;
     const int t = runs_up(d) ? bit_scan_forward(blockers) : bit_scan_reverse(blockers);
-    if (!(attackers & square_mask[t])) return 0;
-    const int code = names[t];
-    return code == x || code == y ? code : 0;
+    return sliders & square_mask[t] ? names[t] : 0;
 }
 
 // Everything but the pawns, in the order rank and file, diagonals, knights, king.
 template <int N, int M>
-inline int piece_attack(const T_Bitboard& b, int s, u64 attackers, const std::int32_t* names, const u64* pieces,
+inline int piece_attack(const T_Bitboard& b, int s, const std::int32_t* names, const u64* pieces,
                         const int (&straight)[N], const int (&diagonal)[M]) {
+    const u64 straight_sliders = pieces[rook] | pieces[queen];
     for (int d : straight)
-        if (const int c = line_probe(b, s, d, rook, queen, attackers, names)) return c;
+        if (const int c = line_probe(b, s, d, straight_sliders, names)) return c;
+    const u64 diagonal_sliders = pieces[bishop] | pieces[queen];
     for (int d : diagonal)
-        if (const int c = line_probe(b, s, d, bishop, queen, attackers, names)) return c;
+        if (const int c = line_probe(b, s, d, diagonal_sliders, names)) return c;
     if (knight_attacks[s] & pieces[knight]) return knight;
     if (king_attacks[s] & pieces[king]) return king;
     return 0;
@@ -43,7 +43,7 @@ int white_king_attacked(const T_Bitboard& b) {
     if (!b.white_piece[king]) return 0;
     const int k = bit_scan_forward(b.white_piece[king]);
     if (const int c =
-            piece_attack(b, k, b.all_black_piece, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
+            piece_attack(b, k, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
         return c;
     if (k >= 56) return 0;
     if ((k & 7) != 0 && b.black_name_from_coord[k + 7] == pawn) return pawn;
@@ -55,7 +55,7 @@ int black_king_attacked(const T_Bitboard& b) {
     if (!b.black_piece[king]) return 0;
     const int k = bit_scan_forward(b.black_piece[king]);
     if (const int c =
-            piece_attack(b, k, b.all_white_piece, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
+            piece_attack(b, k, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
         return c;
     if (k < 8) return 0;
     if ((k & 7) != 7 && b.white_name_from_coord[k - 7] == pawn) return pawn;
@@ -65,7 +65,7 @@ int black_king_attacked(const T_Bitboard& b) {
 
 // Only asked about c1..g1: no file test is needed for the pawn squares.
 int square_attacked_by_black(const T_Bitboard& b, int s) {
-    if (const int c = piece_attack(b, s, b.all_black_piece, b.black_name_from_coord, b.black_piece,
+    if (const int c = piece_attack(b, s, b.black_name_from_coord, b.black_piece,
                                    straight_from_rank_1, diagonal_from_rank_1))
         return c;
     if (b.black_name_from_coord[s + 7] == pawn || b.black_name_from_coord[s + 9] == pawn) return pawn;
@@ -74,7 +74,7 @@ int square_attacked_by_black(const T_Bitboard& b, int s) {
 
 // Only asked about c8..g8.
 int square_attacked_by_white(const T_Bitboard& b, int s) {
-    if (const int c = piece_attack(b, s, b.all_white_piece, b.white_name_from_coord, b.white_piece,
+    if (const int c = piece_attack(b, s, b.white_name_from_coord, b.white_piece,
                                    straight_from_rank_8, diagonal_from_rank_8))
         return c;
     if (b.white_name_from_coord[s - 7] == pawn || b.white_name_from_coord[s - 9] == pawn) return pawn;
