@@ -6,6 +6,7 @@
 namespace {
 
 constexpr u64 file_a = 0x0101010101010101ULL;
+constexpr u64 file_h = file_a << 7;
 
 // The squares in front of a king on its own and the neighbouring files. Squares beyond
 // the board's edge do not exist, so they cannot be missing from the shelter: a king on
@@ -35,39 +36,61 @@ std::int32_t king_term(int k, bool middle_game, u64 shelter, u64 own) {
     return king_middle_table[k] - king_shield_penalty * bit_count(shelter & ~own);
 }
 
-std::int32_t doubled_pawns(u64 pawns) {
-    std::int32_t files = 0;
-    for (int f = 0; f < 8; ++f) files += bit_count(pawns & (file_a << f)) >= 2;
-    return files * doubled_pawn_penalty;
+// The table entries of the squares in the set; the black version reads the tables, which
+// are written for White, from Black's side of the board.
+std::int32_t table_sum(u64 set, const std::int32_t* table) {
+    std::int32_t sum = 0;
+    for (; set; set &= set - 1) sum += table[bit_scan_forward(set)];
+    return sum;
+}
+std::int32_t table_sum_from_black(u64 set, const std::int32_t* table) {
+    std::int32_t sum = 0;
+    for (; set; set &= set - 1) sum += table[63 - bit_scan_forward(set)];
+    return sum;
 }
 
-// The file bonuses are looked at only when the pawn's own file is free of enemy pawns
-// ahead; a neighbouring file beyond the board's edge counts as free.
-std::int32_t pawn_file_terms(int s, u64 enemy_pawns, const T_square_sets& ahead, bool end_game,
-                             std::int32_t passed_bonus) {
-    if (ahead[s] & enemy_pawns) return 0;
-    const int f = s & 7;
-    std::int32_t score = 2 * pawn_file_bonus;
-    int free = (f == 0 || f == 7) ? 1 : 0;
-    if (f != 7 && !(ahead[s + 1] & enemy_pawns)) {
-        score += pawn_file_bonus;
-        ++free;
-    }
-    if (f != 0 && !(ahead[s - 1] & enemy_pawns)) {
-        score += pawn_file_bonus;
-        ++free;
-    }
-    if (free == 2 && end_game) score += passed_bonus;
-    return score;
+// Every square below (south_fill) or above (north_fill) a piece of the set on its file,
+// the piece's own square included.
+constexpr u64 south_fill(u64 set) {
+    set |= set >> 8;
+    set |= set >> 16;
+    return set | set >> 32;
+}
+constexpr u64 north_fill(u64 set) {
+    set |= set << 8;
+    set |= set << 16;
+    return set | set << 32;
+}
+
+// A file with two or more pawns counts once, however many it holds.
+std::int32_t doubled_pawns(u64 pawns) {
+    const u64 with_pawn_above = pawns & south_fill(pawns >> 8);
+    return bit_count(north_fill(with_pawn_above) >> 56) * doubled_pawn_penalty;
+}
+
+// The file bonuses for one side's pawns. `enemy_ahead` holds the squares that have an
+// enemy pawn ahead of them on their file, so a pawn outside it stands on a file free of
+// enemy pawns ahead; the neighbouring files are then asked the same about the squares
+// beside it. A file beyond the board's edge counts as free for the passed pawn, but
+// earns no bonus.
+struct T_pawn_files {
+    std::int32_t bonus;
+    u64 passed;
+};
+
+T_pawn_files pawn_file_terms(u64 pawns, u64 enemy_ahead) {
+    const u64 open = pawns & ~enemy_ahead;
+    const u64 right_free = open & ~file_h & ~(enemy_ahead >> 1);
+    const u64 left_free = open & ~file_a & ~(enemy_ahead << 1);
+    const std::int32_t bonus = pawn_file_bonus * (2 * bit_count(open) + bit_count(right_free) + bit_count(left_free));
+    return {bonus, open & (right_free | file_h) & (left_free | file_a)};
 }
 
 std::int32_t minor_and_rook_terms(const u64* pieces, u64 occupied, u64 own) {
     std::int32_t score = 0;
     for (u64 r = pieces[rook]; r; r &= r - 1)
         score += rook_file_weight * rook_file_mobility(bit_scan_forward(r), occupied, own);
-    for (u64 bb = pieces[bishop]; bb; bb &= bb - 1) score += bishop_table[bit_scan_forward(bb)];
-    for (u64 n = pieces[knight]; n; n &= n - 1) score += knight_table[bit_scan_forward(n)];
-    return score;
+    return score + table_sum(pieces[bishop], bishop_table) + table_sum(pieces[knight], knight_table);
 }
 
 }  // namespace
@@ -108,16 +131,14 @@ std::int32_t evaluate_position(const T_Bitboard& b) {
     }
 
     const u64 white_pawns = b.white_piece[pawn], black_pawns = b.black_piece[pawn];
-    for (u64 p = white_pawns; p; p &= p - 1) {
-        const int s = bit_scan_forward(p);
-        score += white_end_game ? pawn_end_table[s] : pawn_middle_table[s];
-        score += pawn_file_terms(s, black_pawns, ray[north], white_end_game, passed_pawn_table[s]);
-    }
-    for (u64 p = black_pawns; p; p &= p - 1) {
-        const int s = bit_scan_forward(p);
-        score -= black_end_game ? pawn_end_table[63 - s] : pawn_middle_table[63 - s];
-        score -= pawn_file_terms(s, white_pawns, ray[south], black_end_game, passed_pawn_table[63 - s]);
-    }
+    const T_pawn_files white_files = pawn_file_terms(white_pawns, south_fill(black_pawns >> 8));
+    const T_pawn_files black_files = pawn_file_terms(black_pawns, north_fill(white_pawns << 8));
+    score += white_files.bonus - black_files.bonus;
+    const std::int32_t* white_pawn_table = white_end_game ? pawn_end_table : pawn_middle_table;
+    const std::int32_t* black_pawn_table = black_end_game ? pawn_end_table : pawn_middle_table;
+    score += table_sum(white_pawns, white_pawn_table) - table_sum_from_black(black_pawns, black_pawn_table);
+    if (white_end_game) score += table_sum(white_files.passed, passed_pawn_table);
+    if (black_end_game) score -= table_sum_from_black(black_files.passed, passed_pawn_table);
     score -= doubled_pawns(white_pawns);
     score += doubled_pawns(black_pawns);
 
