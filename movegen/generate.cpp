@@ -59,11 +59,12 @@ inline void add_promotions(T_list_moves& list, int& n, int from, int to, int cap
         add_keyed(list, n, make_move_word(captured, type, from, to, pawn), type);
 }
 
-// Only the nearest piece on each ray can be captured.
+// Only the nearest piece on each ray can be captured; a ray without a target on it
+// needs no scan.
 inline void add_slider_captures(T_list_moves& list, int& n, const T_Bitboard& b, int s, int piece, int d, u64 targets,
                                 const std::int32_t* victims) {
+    if (!(ray[d][s] & targets)) return;
     const u64 blockers = ray[d][s] & b.all_piece;
-    if (!blockers) return;
     const int t = nearest_on_ray(d, blockers);
     if (targets & square_mask[t]) {
         const int captured = victims[t];
