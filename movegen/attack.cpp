@@ -15,20 +15,39 @@ inline int line_probe(const T_Bitboard& b, int s, int d, u64 sliders, const std:
     return sliders & square_mask[t] ? names[t] : 0;
 }
 
-// Everything but the pawns, in the order rank and file, diagonals, knights, king.
+// Everything but the pawns, in the order rank and file, diagonals, knights, king. The
+// rays are looked at only when an attacking slider stands on one of them.
 template <int N, int M>
 inline int piece_attack(const T_Bitboard& b, int s, const std::int32_t* names, const u64* pieces,
                         const int (&straight)[N], const int (&diagonal)[M]) {
     const u64 straight_sliders = pieces[rook] | pieces[queen];
-    for (int d : straight)
-        if (const int c = line_probe(b, s, d, straight_sliders, names)) return c;
+    if (straight_lines[s] & straight_sliders)
+        for (int d : straight)
+            if (const int c = line_probe(b, s, d, straight_sliders, names)) return c;
     const u64 diagonal_sliders = pieces[bishop] | pieces[queen];
-    for (int d : diagonal)
-        if (const int c = line_probe(b, s, d, diagonal_sliders, names)) return c;
+    if (diagonal_lines[s] & diagonal_sliders)
+        for (int d : diagonal)
+            if (const int c = line_probe(b, s, d, diagonal_sliders, names)) return c;
     if (knight_attacks[s] & pieces[knight]) return knight;
     if (king_attacks[s] & pieces[king]) return king;
     return 0;
 }
+
+// The squares from which an enemy pawn attacks s: those a pawn of s's own side would
+// capture on, whatever the rank (a king may stand on its first rank).
+constexpr T_square_sets pawn_attackers(int forward) {
+    T_square_sets t{};
+    for (int s = 0; s < 64; ++s) {
+        const int f = s % 8, r = s / 8 + forward;
+        if (r < 0 || r > 7) continue;
+        if (f > 0) t[s] |= u64{1} << (8 * r + f - 1);
+        if (f < 7) t[s] |= u64{1} << (8 * r + f + 1);
+    }
+    return t;
+}
+
+constexpr T_square_sets black_pawns_attacking = pawn_attackers(1);
+constexpr T_square_sets white_pawns_attacking = pawn_attackers(-1);
 
 constexpr int all_straight[4] = {north, west, south, east};
 constexpr int all_diagonal[4] = {north_east, north_west, south_west, south_east};
@@ -42,41 +61,31 @@ constexpr int diagonal_from_rank_8[2] = {south_west, south_east};
 int white_king_attacked(const T_Bitboard& b) {
     if (!b.white_piece[king]) return 0;
     const int k = bit_scan_forward(b.white_piece[king]);
-    if (const int c =
-            piece_attack(b, k, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
+    if (const int c = piece_attack(b, k, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
         return c;
-    if (k >= 56) return 0;
-    if ((k & 7) != 0 && b.black_name_from_coord[k + 7] == pawn) return pawn;
-    if ((k & 7) != 7 && b.black_name_from_coord[k + 9] == pawn) return pawn;
-    return 0;
+    return black_pawns_attacking[k] & b.black_piece[pawn] ? pawn : 0;
 }
 
 int black_king_attacked(const T_Bitboard& b) {
     if (!b.black_piece[king]) return 0;
     const int k = bit_scan_forward(b.black_piece[king]);
-    if (const int c =
-            piece_attack(b, k, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
+    if (const int c = piece_attack(b, k, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
         return c;
-    if (k < 8) return 0;
-    if ((k & 7) != 7 && b.white_name_from_coord[k - 7] == pawn) return pawn;
-    if ((k & 7) != 0 && b.white_name_from_coord[k - 9] == pawn) return pawn;
-    return 0;
+    return white_pawns_attacking[k] & b.white_piece[pawn] ? pawn : 0;
 }
 
-// Only asked about c1..g1: no file test is needed for the pawn squares.
+// Only asked about c1..g1.
 int square_attacked_by_black(const T_Bitboard& b, int s) {
-    if (const int c = piece_attack(b, s, b.black_name_from_coord, b.black_piece,
-                                   straight_from_rank_1, diagonal_from_rank_1))
+    if (const int c = piece_attack(b, s, b.black_name_from_coord, b.black_piece, straight_from_rank_1,
+                                   diagonal_from_rank_1))
         return c;
-    if (b.black_name_from_coord[s + 7] == pawn || b.black_name_from_coord[s + 9] == pawn) return pawn;
-    return 0;
+    return black_pawns_attacking[s] & b.black_piece[pawn] ? pawn : 0;
 }
 
 // Only asked about c8..g8.
 int square_attacked_by_white(const T_Bitboard& b, int s) {
-    if (const int c = piece_attack(b, s, b.white_name_from_coord, b.white_piece,
-                                   straight_from_rank_8, diagonal_from_rank_8))
+    if (const int c = piece_attack(b, s, b.white_name_from_coord, b.white_piece, straight_from_rank_8,
+                                   diagonal_from_rank_8))
         return c;
-    if (b.white_name_from_coord[s - 7] == pawn || b.white_name_from_coord[s - 9] == pawn) return pawn;
-    return 0;
+    return white_pawns_attacking[s] & b.white_piece[pawn] ? pawn : 0;
 }

@@ -45,6 +45,16 @@ constexpr std::array<T_square_sets, 8> ray_tables() {
     return t;
 }
 
+constexpr T_square_sets line_table(const std::array<T_square_sets, 8>& rays, const int (&directions)[4]) {
+    T_square_sets t{};
+    for (int s = 0; s < 64; ++s)
+        for (int d : directions) t[s] |= rays[d][s];
+    return t;
+}
+
+constexpr int straight_directions[4] = {north, south, west, east};
+constexpr int diagonal_directions[4] = {north_east, north_west, south_east, south_west};
+
 }  // namespace
 
 constexpr T_square_sets king_attacks = leaper_table(king_steps);
@@ -52,3 +62,5 @@ constexpr T_square_sets knight_attacks = leaper_table(knight_steps);
 constexpr T_square_sets pawn_attacks_white = pawn_table(1);
 constexpr T_square_sets pawn_attacks_black = pawn_table(-1);
 constexpr std::array<T_square_sets, 8> ray = ray_tables();
+constexpr T_square_sets straight_lines = line_table(ray_tables(), straight_directions);
+constexpr T_square_sets diagonal_lines = line_table(ray_tables(), diagonal_directions);

@@ -61,6 +61,9 @@ extern const T_square_sets knight_attacks;
 extern const T_square_sets pawn_attacks_white;
 extern const T_square_sets pawn_attacks_black;
 extern const std::array<T_square_sets, 8> ray;
+// The four rank and file rays, and the four diagonal rays, of each square together.
+extern const T_square_sets straight_lines;
+extern const T_square_sets diagonal_lines;
 
 void generate_tactical_white(const T_Bitboard& bitboard, T_list_moves& list);
 void generate_tactical_black(const T_Bitboard& bitboard, T_list_moves& list);
