@@ -23,11 +23,14 @@ inline void toggle(T_side side, int s) {
     side.pieces[side.names[s]] ^= square_mask[s];
 }
 
+// One exclusive-or lifts the piece from `from` and puts it down on `to`.
 inline void move_piece(T_side side, int from, int to) {
-    toggle(side, from);
-    side.names[to] = side.names[from];
+    const int code = side.names[from];
+    const u64 both = (u64{1} << from) | (u64{1} << to);
+    side.all ^= both;
+    side.pieces[code] ^= both;
+    side.names[to] = code;
     side.names[from] = 0;
-    toggle(side, to);
 }
 
 inline void remove_piece(T_side side, int s) {
