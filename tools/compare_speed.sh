@@ -8,7 +8,8 @@
 # working tree as it is, uncommitted changes included, in build-compare/. Then runs the
 # two morvane-bench programs RUNS times, old and new alternating and swapping which goes
 # first, and the two `morvane-perft 6` programs the same way. Prints every run, the best
-# and the median of each side and their ratios (new over old: above 1 means faster).
+# and the median of each side and their ratios (above 1: the working tree is faster),
+# and the best processor times.
 # The machines are shared and noise only ever slows a run down, so the best runs are the
 # figures to quote. Fails when the bench totals or the perft counts differ.
 #
@@ -55,24 +56,35 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # ---- runs ------------------------------------------------------------------------
+# The processor time of each run is shown beside the wall-clock figure: waiting for a
+# busy processor does not count in it, so it says whether a slow run was only crowded out.
+TIMEFORMAT=%U
+cpu_seconds() {  # command... (its standard output and error go to $work/out and $work/err)
+  { time "$@" >"$work/out" 2>"$work/err" </dev/null; } 2>"$work/time"
+  cat "$work/time"
+}
+
 # One bench run: appends nodes/second to <side>.bench and keeps the total.
 bench_run() {  # side dir
-  "$2/morvane-bench" >"$work/out" </dev/null
-  local total nps
+  local cpu total nps
+  cpu=$(cpu_seconds "$2/morvane-bench")
   total=$(awk '/^Total nodes:/ { print $3 }' "$work/out")
   nps=$(awk '/^Nodes\/second:/ { print $2 }' "$work/out")
   echo "$total" >>"$work/$1.totals"
   echo "$nps" >>"$work/$1.bench"
-  printf '  %-4s %12s nodes/s   total %s\n' "$1" "$nps" "$total"
+  echo "$cpu" >>"$work/$1.bench_cpu"
+  printf '  %-4s %12s nodes/s   cpu %6s s   total %s\n' "$1" "$nps" "$cpu" "$total"
 }
 
 # One perft run: appends the seconds to <side>.perft and keeps the counts.
 perft_run() {  # side dir
-  "$2/morvane-perft" 6 >"$work/$1.counts" 2>"$work/err" </dev/null
-  local seconds
+  local cpu seconds
+  cpu=$(cpu_seconds "$2/morvane-perft" 6)
+  cp "$work/out" "$work/$1.counts"
   seconds=$(awk '/^Time:/ { print $2 }' "$work/err")
   echo "$seconds" >>"$work/$1.perft"
-  printf '  %-4s %8s s   %s\n' "$1" "$seconds" "$(tail -n 1 "$work/$1.counts")"
+  echo "$cpu" >>"$work/$1.perft_cpu"
+  printf '  %-4s %8s s   cpu %6s s   %s\n' "$1" "$seconds" "$cpu" "$(tail -n 1 "$work/$1.counts")"
 }
 
 alternate() {  # function
@@ -108,14 +120,22 @@ read -r new_bench_best new_bench_median < <(best_and_median "$work/new.bench" ma
 read -r old_perft_best old_perft_median < <(best_and_median "$work/old.perft" min)
 read -r new_perft_best new_perft_median < <(best_and_median "$work/new.perft" min)
 
+read -r old_bench_cpu _ < <(best_and_median "$work/old.bench_cpu" min)
+read -r new_bench_cpu _ < <(best_and_median "$work/new.bench_cpu" min)
+read -r old_perft_cpu _ < <(best_and_median "$work/old.perft_cpu" min)
+read -r new_perft_cpu _ < <(best_and_median "$work/new.perft_cpu" min)
+
 echo "== summary"
 awk -v ob="$old_bench_best" -v om="$old_bench_median" -v nb="$new_bench_best" -v nm="$new_bench_median" \
+    -v obc="$old_bench_cpu" -v nbc="$new_bench_cpu" -v opc="$old_perft_cpu" -v npc="$new_perft_cpu" \
     -v opb="$old_perft_best" -v opm="$old_perft_median" -v npb="$new_perft_best" -v npm="$new_perft_median" '
   BEGIN {
     printf "bench nodes/s  old best %d median %d   new best %d median %d   ratio best %.3f median %.3f\n",
            ob, om, nb, nm, nb / ob, nm / om
     printf "perft 6 time   old best %.3f s median %.3f s   new best %.3f s median %.3f s   speed ratio best %.3f median %.3f\n",
            opb, opm, npb, npm, opb / npb, opm / npm
+    printf "cpu time       bench best old %.2f s new %.2f s (%.3f)   perft best old %.2f s new %.2f s (%.3f)\n",
+           obc, nbc, obc / nbc, opc, npc, opc / npc
   }'
 
 status=0
