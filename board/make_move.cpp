@@ -121,8 +121,8 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     const T_side own = white_side(b), enemy = black_side(b);
     b.taking_passage_yes = 0;
     b.colour_move = 0;
-    switch (type) {
-    case move_quiet:
+    // Most moves are quiet: they skip the dispatch.
+    if (type == move_quiet) {
         move_piece(own, from, to);
         white_mover_rules(b, piece, from);
         if (piece == pawn && to - from == 16) {
@@ -130,7 +130,10 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
             b.taking_passage_x = from & 7;
             b.taking_passage_y = (from >> 3) + 1;
         }
-        break;
+        b.all_piece = b.all_white_piece | b.all_black_piece;
+        return;
+    }
+    switch (type) {
     case move_capture:
         b.eval += piece_value[b.black_name_from_coord[to]];
         remove_piece(enemy, to);
@@ -184,8 +187,7 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     const T_side own = black_side(b), enemy = white_side(b);
     b.taking_passage_yes = 0;
     b.colour_move = 1;
-    switch (type) {
-    case move_quiet:
+    if (type == move_quiet) {
         move_piece(own, from, to);
         black_mover_rules(b, piece, from);
         if (piece == pawn && to - from == -16) {
@@ -193,7 +195,10 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
             b.taking_passage_x = from & 7;
             b.taking_passage_y = (from >> 3) - 1;
         }
-        break;
+        b.all_piece = b.all_white_piece | b.all_black_piece;
+        return;
+    }
+    switch (type) {
     case move_capture:
         b.eval -= piece_value[b.white_name_from_coord[to]];
         remove_piece(enemy, to);
@@ -245,8 +250,12 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     const T_side own = white_side(b), enemy = black_side(b);
     restore_state(b, u);
     b.colour_move = 1;
+    if (type == move_quiet) {
+        move_piece(own, to, from);
+        b.all_piece = b.all_white_piece | b.all_black_piece;
+        return;
+    }
     switch (type) {
-    case move_quiet: move_piece(own, to, from); break;
     case move_capture:
         move_piece(own, to, from);
         restore_piece(enemy, to, captured);
@@ -291,8 +300,12 @@ void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     const T_side own = black_side(b), enemy = white_side(b);
     restore_state(b, u);
     b.colour_move = 0;
+    if (type == move_quiet) {
+        move_piece(own, to, from);
+        b.all_piece = b.all_white_piece | b.all_black_piece;
+        return;
+    }
     switch (type) {
-    case move_quiet: move_piece(own, to, from); break;
     case move_capture:
         move_piece(own, to, from);
         restore_piece(enemy, to, captured);

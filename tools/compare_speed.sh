@@ -47,8 +47,13 @@ if [ ! -x "$scratch/build/morvane-perft" ] || [ ! -x "$scratch/build/morvane-ben
   build "$scratch/source" "$scratch/build"
 fi
 echo "== building the working tree in $root/build-compare"
+# Arguments left in the cache by an earlier comparison must not carry over.
+if [ "$(cat "$root/build-compare/compare-arguments" 2>/dev/null)" != "${MORVANE_COMPARE_CMAKE_ARGS:-}" ]; then
+  rm -rf "$root/build-compare"
+fi
 # shellcheck disable=SC2086  # the extra arguments are meant to split
 build "$root" "$root/build-compare" ${MORVANE_COMPARE_CMAKE_ARGS:-}
+echo "${MORVANE_COMPARE_CMAKE_ARGS:-}" >"$root/build-compare/compare-arguments"
 
 old=$scratch/build
 new=$root/build-compare
