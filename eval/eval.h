@@ -23,6 +23,8 @@ extern std::int32_t pawn_end_table[64];
 extern std::int32_t passed_pawn_table[64];
 
 void init_evaluation();
+// Forgets the pawn terms computed so far; init_evaluation does it.
+void clear_pawn_cache();
 
 std::int32_t evaluate_position(const T_Bitboard& bitboard);
 std::int32_t material_from_scratch(const T_Bitboard& bitboard);

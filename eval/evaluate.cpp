@@ -1,5 +1,7 @@
 // Static evaluation: king placement and shelter, pawn structure, rook mobility along
 // files, knight and bishop placement. Material is kept apart, in the record's `eval`.
+#include <cstring>
+
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 
@@ -86,6 +88,39 @@ T_pawn_files pawn_file_terms(u64 pawns, u64 enemy_ahead) {
     return {bonus, open & (right_free | file_h) & (left_free | file_a)};
 }
 
+// The pawn terms depend on the two pawn boards alone, once for the middle game and once
+// for the end game; the search meets the same few pawn structures over and over, so they
+// are kept in a small table indexed by a hash of the boards. A cleared entry holds the
+// boards without pawns, whose terms are all zero.
+struct T_pawn_entry {
+    u64 white_pawns;
+    u64 black_pawns;
+    std::int32_t structure;  // file bonuses and doubled pawns, White minus Black
+    std::int32_t white[2];   // White's placement (and passed pawns in the end game): [end_game]
+    std::int32_t black[2];
+};
+
+constexpr int pawn_cache_bits = 12;
+T_pawn_entry pawn_cache[1 << pawn_cache_bits];
+
+const T_pawn_entry& pawn_terms(u64 white_pawns, u64 black_pawns) {
+    const u64 mixed = (white_pawns ^ (black_pawns * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
+    T_pawn_entry& e = pawn_cache[mixed >> (64 - pawn_cache_bits)];
+    if (e.white_pawns == white_pawns && e.black_pawns == black_pawns) return e;
+
+    const T_pawn_files white_files = pawn_file_terms(white_pawns, south_fill(black_pawns >> 8));
+    const T_pawn_files black_files = pawn_file_terms(black_pawns, north_fill(white_pawns << 8));
+    e.white_pawns = white_pawns;
+    e.black_pawns = black_pawns;
+    e.structure = white_files.bonus - black_files.bonus - doubled_pawns(white_pawns) + doubled_pawns(black_pawns);
+    e.white[0] = table_sum(white_pawns, pawn_middle_table);
+    e.white[1] = table_sum(white_pawns, pawn_end_table) + table_sum(white_files.passed, passed_pawn_table);
+    e.black[0] = table_sum_from_black(black_pawns, pawn_middle_table);
+    e.black[1] = table_sum_from_black(black_pawns, pawn_end_table) +
+                 table_sum_from_black(black_files.passed, passed_pawn_table);
+    return e;
+}
+
 std::int32_t minor_and_rook_terms(const u64* pieces, u64 occupied, u64 own) {
     std::int32_t score = 0;
     for (u64 r = pieces[rook]; r; r &= r - 1)
@@ -94,6 +129,9 @@ std::int32_t minor_and_rook_terms(const u64* pieces, u64 occupied, u64 own) {
 }
 
 }  // namespace
+
+// The parameters may have changed: no entry computed with the old ones may stay.
+void clear_pawn_cache() { std::memset(pawn_cache, 0, sizeof pawn_cache); }
 
 int rook_file_mobility(int s, u64 occupied, u64 own) {
     u64 up = ray[north][s];
@@ -130,17 +168,8 @@ std::int32_t evaluate_position(const T_Bitboard& b) {
         score -= king_term(k, !black_end_game, black_shelter[k], b.all_black_piece);
     }
 
-    const u64 white_pawns = b.white_piece[pawn], black_pawns = b.black_piece[pawn];
-    const T_pawn_files white_files = pawn_file_terms(white_pawns, south_fill(black_pawns >> 8));
-    const T_pawn_files black_files = pawn_file_terms(black_pawns, north_fill(white_pawns << 8));
-    score += white_files.bonus - black_files.bonus;
-    const std::int32_t* white_pawn_table = white_end_game ? pawn_end_table : pawn_middle_table;
-    const std::int32_t* black_pawn_table = black_end_game ? pawn_end_table : pawn_middle_table;
-    score += table_sum(white_pawns, white_pawn_table) - table_sum_from_black(black_pawns, black_pawn_table);
-    if (white_end_game) score += table_sum(white_files.passed, passed_pawn_table);
-    if (black_end_game) score -= table_sum_from_black(black_files.passed, passed_pawn_table);
-    score -= doubled_pawns(white_pawns);
-    score += doubled_pawns(black_pawns);
+    const T_pawn_entry& pawns = pawn_terms(b.white_piece[pawn], b.black_piece[pawn]);
+    score += pawns.structure + pawns.white[white_end_game] - pawns.black[black_end_game];
 
     score += minor_and_rook_terms(b.white_piece, b.all_piece, b.all_white_piece);
     score -= minor_and_rook_terms(b.black_piece, b.all_piece, b.all_black_piece);

@@ -126,4 +126,5 @@ void init_evaluation() {
     load_table(pawn_middle_table, pawn_middle_printed);
     load_table(pawn_end_table, pawn_end_printed);
     load_table(passed_pawn_table, passed_pawn_printed);
+    clear_pawn_cache();
 }
