@@ -9,6 +9,10 @@ constexpr u64 rank_1 = 0x00000000000000FFULL;
 constexpr u64 rank_2 = 0x000000000000FF00ULL;
 constexpr u64 rank_7 = 0x00FF000000000000ULL;
 constexpr u64 rank_8 = 0xFF00000000000000ULL;
+constexpr u64 rank_4 = 0x00000000FF000000ULL;
+constexpr u64 rank_5 = 0x000000FF00000000ULL;
+constexpr u64 file_a = 0x0101010101010101ULL;
+constexpr u64 file_h = 0x8080808080808080ULL;
 
 constexpr int file_of(int s) { return s & 7; }
 constexpr int rank_of(int s) { return s >> 3; }
@@ -137,7 +141,11 @@ void generate_tactical_white(const T_Bitboard& b, T_list_moves& list) {
     int n = 0;
     const u64 targets = b.all_black_piece;
     const int en_passant = b.taking_passage_x + 8 * b.taking_passage_y;
-    for (u64 pawns = b.white_piece[pawn]; pawns; pawns &= pawns - 1) {
+    // Only pawns with a target on a capture square, about to promote, or beside an
+    // en-passant target have tactical moves; the others are not visited.
+    const u64 capturing = ((targets >> 7) & ~file_a) | ((targets >> 9) & ~file_h);
+    const u64 active = capturing | rank_7 | (b.taking_passage_yes ? rank_5 : 0);
+    for (u64 pawns = b.white_piece[pawn] & active; pawns; pawns &= pawns - 1) {
         const int s = bit_scan_forward(pawns);
         if (rank_of(s) == 6) {
             if (!(b.all_piece & square_mask[s + 8])) add_promotions(list, n, s, s + 8, 0, 10);
@@ -167,7 +175,9 @@ void generate_tactical_black(const T_Bitboard& b, T_list_moves& list) {
     int n = 0;
     const u64 targets = b.all_white_piece;
     const int en_passant = b.taking_passage_x + 8 * b.taking_passage_y;
-    for (u64 pawns = b.black_piece[pawn]; pawns; pawns &= pawns - 1) {
+    const u64 capturing = ((targets << 9) & ~file_a) | ((targets << 7) & ~file_h);
+    const u64 active = capturing | rank_2 | (b.taking_passage_yes ? rank_4 : 0);
+    for (u64 pawns = b.black_piece[pawn] & active; pawns; pawns &= pawns - 1) {
         const int s = bit_scan_forward(pawns);
         if (rank_of(s) == 1) {
             if (!(b.all_piece & square_mask[s - 8])) add_promotions(list, n, s, s - 8, 0, 10);
