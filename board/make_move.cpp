@@ -24,14 +24,14 @@ inline void toggle(T_side side, int s) {
 }
 
 // One exclusive-or lifts the piece from `from` and puts it down on `to`.
-inline void move_piece(T_side side, int from, int to) {
-    const int code = side.names[from];
+inline void move_piece(T_side side, int from, int to, int code) {
     const u64 both = (u64{1} << from) | (u64{1} << to);
     side.all ^= both;
     side.pieces[code] ^= both;
     side.names[to] = code;
     side.names[from] = 0;
 }
+inline void move_piece(T_side side, int from, int to) { move_piece(side, from, to, side.names[from]); }
 
 inline void remove_piece(T_side side, int s) {
     toggle(side, s);
@@ -123,7 +123,7 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     b.colour_move = 0;
     // Most moves are quiet: they skip the dispatch.
     if (type == move_quiet) {
-        move_piece(own, from, to);
+        move_piece(own, from, to, piece);
         white_mover_rules(b, piece, from);
         if (piece == pawn && to - from == 16) {
             b.taking_passage_yes = 1;
@@ -188,7 +188,7 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     b.taking_passage_yes = 0;
     b.colour_move = 1;
     if (type == move_quiet) {
-        move_piece(own, from, to);
+        move_piece(own, from, to, piece);
         black_mover_rules(b, piece, from);
         if (piece == pawn && to - from == -16) {
             b.taking_passage_yes = 1;
