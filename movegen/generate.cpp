@@ -76,25 +76,29 @@ inline void add_slider_captures(T_list_moves& list, int& n, const T_Bitboard& b,
     }
 }
 
-constexpr int rook_directions[4] = {north, west, south, east};
-constexpr int bishop_directions[4] = {north_east, north_west, south_west, south_east};
-constexpr int queen_directions[8] = {north, west, south, east, north_east, north_west, south_west, south_east};
+// A slider's directions, in generation order, as a type: each direction's code is then
+// compiled with the direction as a constant.
+template <int... D>
+struct T_directions {};
+using rook_directions = T_directions<north, west, south, east>;
+using bishop_directions = T_directions<north_east, north_west, south_west, south_east>;
+using queen_directions = T_directions<north, west, south, east, north_east, north_west, south_west, south_east>;
 
-template <int N>
+template <int... D>
 inline void add_slider_captures_all(T_list_moves& list, int& n, const T_Bitboard& b, u64 pieces, int piece,
-                                    const int (&directions)[N], u64 targets, const std::int32_t* victims) {
+                                    T_directions<D...>, u64 targets, const std::int32_t* victims) {
     for (; pieces; pieces &= pieces - 1) {
         const int s = bit_scan_forward(pieces);
-        for (int d : directions) add_slider_captures(list, n, b, s, piece, d, targets, victims);
+        (add_slider_captures(list, n, b, s, piece, D, targets, victims), ...);
     }
 }
 
-template <int N>
+template <int... D>
 inline void add_slider_quiets_all(T_list_moves& list, int& n, u64 all_piece, u64 pieces, int piece,
-                                  const int (&directions)[N]) {
+                                  T_directions<D...>) {
     for (; pieces; pieces &= pieces - 1) {
         const int s = bit_scan_forward(pieces);
-        for (int d : directions) add_quiet_targets(list, n, s, free_squares(d, s, all_piece), piece);
+        (add_quiet_targets(list, n, s, free_squares(D, s, all_piece), piece), ...);
     }
 }
 
@@ -118,9 +122,9 @@ inline void add_leaper_quiets(T_list_moves& list, int& n, u64 pieces, int piece,
 inline void add_piece_captures(T_list_moves& list, int& n, const T_Bitboard& b, const u64* own, u64 targets,
                                const std::int32_t* victims) {
     add_leaper_captures(list, n, own[knight], knight, knight_attacks, targets, victims);
-    add_slider_captures_all(list, n, b, own[bishop], bishop, bishop_directions, targets, victims);
-    add_slider_captures_all(list, n, b, own[rook], rook, rook_directions, targets, victims);
-    add_slider_captures_all(list, n, b, own[queen], queen, queen_directions, targets, victims);
+    add_slider_captures_all(list, n, b, own[bishop], bishop, bishop_directions{}, targets, victims);
+    add_slider_captures_all(list, n, b, own[rook], rook, rook_directions{}, targets, victims);
+    add_slider_captures_all(list, n, b, own[queen], queen, queen_directions{}, targets, victims);
     if (own[king]) {
         const int k = bit_scan_forward(own[king]);
         add_captures(list, n, k, king_attacks[k] & targets, king, victims);
@@ -129,9 +133,9 @@ inline void add_piece_captures(T_list_moves& list, int& n, const T_Bitboard& b, 
 
 inline void add_piece_quiets(T_list_moves& list, int& n, const T_Bitboard& b, const u64* own) {
     const u64 empty = ~b.all_piece;
-    add_slider_quiets_all(list, n, b.all_piece, own[queen], queen, queen_directions);
-    add_slider_quiets_all(list, n, b.all_piece, own[rook], rook, rook_directions);
-    add_slider_quiets_all(list, n, b.all_piece, own[bishop], bishop, bishop_directions);
+    add_slider_quiets_all(list, n, b.all_piece, own[queen], queen, queen_directions{});
+    add_slider_quiets_all(list, n, b.all_piece, own[rook], rook, rook_directions{});
+    add_slider_quiets_all(list, n, b.all_piece, own[bishop], bishop, bishop_directions{});
     add_leaper_quiets(list, n, own[knight], knight, knight_attacks, empty);
 }
 
