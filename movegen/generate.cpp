@@ -118,9 +118,10 @@ inline void add_leaper_quiets(T_list_moves& list, int& n, u64 pieces, int piece,
     }
 }
 
-// Pieces and sliders are shared by both colours: only the boards differ.
-inline void add_piece_captures(T_list_moves& list, int& n, const T_Bitboard& b, const u64* own, u64 targets,
-                               const std::int32_t* victims) {
+// Pieces and sliders are shared by both colours: only the boards differ. The count goes
+// in and comes back by value, so that it can stay in a register while the list is written.
+inline int add_piece_captures(T_list_moves& list, int n, const T_Bitboard& b, const u64* own, u64 targets,
+                              const std::int32_t* victims) {
     add_leaper_captures(list, n, own[knight], knight, knight_attacks, targets, victims);
     add_slider_captures_all(list, n, b, own[bishop], bishop, bishop_directions{}, targets, victims);
     add_slider_captures_all(list, n, b, own[rook], rook, rook_directions{}, targets, victims);
@@ -129,14 +130,16 @@ inline void add_piece_captures(T_list_moves& list, int& n, const T_Bitboard& b, 
         const int k = bit_scan_forward(own[king]);
         add_captures(list, n, k, king_attacks[k] & targets, king, victims);
     }
+    return n;
 }
 
-inline void add_piece_quiets(T_list_moves& list, int& n, const T_Bitboard& b, const u64* own) {
+inline int add_piece_quiets(T_list_moves& list, int n, const T_Bitboard& b, const u64* own) {
     const u64 empty = ~b.all_piece;
     add_slider_quiets_all(list, n, b.all_piece, own[queen], queen, queen_directions{});
     add_slider_quiets_all(list, n, b.all_piece, own[rook], rook, rook_directions{});
     add_slider_quiets_all(list, n, b.all_piece, own[bishop], bishop, bishop_directions{});
     add_leaper_quiets(list, n, own[knight], knight, knight_attacks, empty);
+    return n;
 }
 
 }  // namespace
@@ -170,7 +173,7 @@ void generate_tactical_white(const T_Bitboard& b, T_list_moves& list) {
                 add_keyed(list, n, make_move_word(pawn, move_en_passant, s, s + 7, pawn), 5);
         }
     }
-    add_piece_captures(list, n, b, b.white_piece, targets, b.black_name_from_coord);
+    n = add_piece_captures(list, n, b, b.white_piece, targets, b.black_name_from_coord);
     list.tactical_count = n;
     list.count = n;
 }
@@ -201,7 +204,7 @@ void generate_tactical_black(const T_Bitboard& b, T_list_moves& list) {
                 add_keyed(list, n, make_move_word(pawn, move_en_passant, s, s - 7, pawn), 5);
         }
     }
-    add_piece_captures(list, n, b, b.black_piece, targets, b.white_name_from_coord);
+    n = add_piece_captures(list, n, b, b.black_piece, targets, b.white_name_from_coord);
     list.tactical_count = n;
     list.count = n;
 }
@@ -222,7 +225,7 @@ void generate_quiet_white(const T_Bitboard& b, T_list_moves& list) {
             !square_attacked_by_black(b, 4) && !square_attacked_by_black(b, 5) && !square_attacked_by_black(b, 6))
             add_keyed(list, n, make_move_word(0, move_castle_king_side, k, 6, king), 4);
     }
-    add_piece_quiets(list, n, b, b.white_piece);
+    n = add_piece_quiets(list, n, b, b.white_piece);
     for (u64 pawns = b.white_piece[pawn] & ~(rank_7 | rank_8); pawns; pawns &= pawns - 1) {
         const int s = bit_scan_forward(pawns);
         if (b.all_piece & square_mask[s + 8]) continue;
@@ -249,7 +252,7 @@ void generate_quiet_black(const T_Bitboard& b, T_list_moves& list) {
             !square_attacked_by_white(b, 61) && !square_attacked_by_white(b, 62))
             add_keyed(list, n, make_move_word(0, move_castle_king_side, k, 62, king), 4);
     }
-    add_piece_quiets(list, n, b, b.black_piece);
+    n = add_piece_quiets(list, n, b, b.black_piece);
     // Ascending squares: the double step (lower square) comes before the single step.
     for (u64 pawns = b.black_piece[pawn] & ~(rank_2 | rank_1); pawns; pawns &= pawns - 1) {
         const int s = bit_scan_forward(pawns);
