@@ -15,6 +15,7 @@
 #
 # MORVANE_COMPARE_DIR overrides the scratch folder; MORVANE_COMPARE_CMAKE_ARGS adds
 # configure arguments for the working tree's build (say -DMORVANE_ARCH=portable).
+# shellcheck disable=SC2317  # the run functions are called through alternate()
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
