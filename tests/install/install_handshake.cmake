@@ -16,7 +16,7 @@ execute_process(COMMAND ${EMULATOR} ${PREFIX}/bin/morvane${SUFFIX}
   INPUT_FILE ${PREFIX}/session.txt OUTPUT_VARIABLE output RESULT_VARIABLE status TIMEOUT 60)
 # Windows ends its lines with a carriage return as well.
 string(REPLACE "\r\n" "\n" output "${output}")
-set(expected "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\nuciok \nreadyok \n\n")
+set(expected "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\nuciok \nreadyok \n")
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
   message(FATAL_ERROR "installed engine: exit status ${status}, output:\n[${output}]\nexpected:\n[${expected}]")
 endif()
