@@ -134,6 +134,9 @@ async function through_library() {
     check(allowed.includes(restricted.bestmove), `searchmoves ${allowed}: bestmove ${restricted.bestmove}`);
     check(pv_lines(restricted).every((info) => allowed.includes(first_move(info))),
           `searchmoves ${allowed}: a pv starts elsewhere`);
+    // The library writes "searchmoves" first, so a limit after the moves must still count.
+    const restricted_depth = Math.max(0, ...iteration_reports(restricted).map((info) => info.depth));
+    check(restricted_depth === 3, `go searchmoves ${allowed.join(' ')} depth 3: searched to depth ${restricted_depth}`);
 
     await within_time(engine.quit(), 'quit()');
 }
