@@ -7,28 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/engine.h"
+#include "support/text.h"
 #include "support/transcripts.h"
 
 namespace {
-
-// The speed figure is the one number that varies from run to run.
-std::string mask_speed(const std::string& output) {
-    static const std::regex speed("(^|\n)info  nps -?[0-9]+ ");
-    return std::regex_replace(output, speed, "$1info  nps N ");
-}
 
 // Output of `commands` after a full handshake, the handshake itself checked and cut off.
 T_session_result search_session(const std::string& commands) {
     T_session_result result = run_engine("uci\nisready\n" + commands);
     EXPECT_EQ(result.output.substr(0, handshake.size()), handshake);
     if (result.output.compare(0, handshake.size(), handshake) == 0) result.output.erase(0, handshake.size());
-    result.output = mask_speed(result.output);
+    result.output = speed_masked(result.output);
     return result;
 }
 
@@ -48,24 +41,17 @@ int count_lines_starting(const std::string& output, const std::string& prefix) {
 }
 
 int depth_of(const std::string& report) {
-    std::smatch match;
-    return std::regex_search(report, match, std::regex(" depth (-?[0-9]+) ")) ? std::stoi(match[1]) : -1;
+    const std::string depth = words_after(report, "depth");
+    return depth.empty() ? -1 : std::stoi(depth);
 }
 
 // The score as reported: "cp 25" or "mate 3".
-std::string score_of(const std::string& report) {
-    std::smatch match;
-    return std::regex_search(report, match, std::regex(" score ((cp|mate) -?[0-9]+) ")) ? match[1].str() : "";
-}
+std::string score_of(const std::string& report) { return words_after(report, "score", 2); }
 
 // The moves after " pv ", in order.
 std::vector<std::string> line_of(const std::string& report) {
-    std::vector<std::string> moves;
     const auto at = report.find(" pv ");
-    if (at == std::string::npos) return moves;
-    std::istringstream words(report.substr(at + 4));
-    for (std::string move; words >> move;) moves.push_back(move);
-    return moves;
+    return at == std::string::npos ? std::vector<std::string>{} : words_of(report.substr(at + 4));
 }
 
 std::vector<std::string> legal_moves(const std::string& fen) { return legal_move_texts(fen); }
@@ -255,10 +241,10 @@ TEST(SearchSession, GoBeforeTheHandshakeSearchesNormally) {
     ASSERT_EQ(after_handshake.output.find("ERROR"), std::string::npos) << after_handshake.output;
 
     const auto without_anything = run_engine(go);
-    EXPECT_EQ(mask_speed(without_anything.output), after_handshake.output);
+    EXPECT_EQ(speed_masked(without_anything.output), after_handshake.output);
     const auto without_isready = run_engine("uci\n" + go);
     const std::string uci_reply = handshake.substr(0, handshake.find("readyok "));
-    EXPECT_EQ(mask_speed(without_isready.output), uci_reply + after_handshake.output);
+    EXPECT_EQ(speed_masked(without_isready.output), uci_reply + after_handshake.output);
 }
 
 // During a search "stop" ends it with its report and one "bestmove", "quit" ends the
