@@ -168,10 +168,13 @@ TEST(SearchSession, MateDistanceIsCountedInMoves) {
         const auto reports = iteration_reports(result.output);
         ASSERT_FALSE(reports.empty()) << c.fen;
         EXPECT_EQ(score_of(reports.back()), c.score) << c.fen << "\n" << reports.back();
-        // The best-line report that found the mate says the same.
-        const std::string found = " score " + std::string(c.score) + " ";
-        EXPECT_NE(result.output.find("info  depth " + std::to_string(depth_of(reports.back()))), std::string::npos);
-        EXPECT_NE(result.output.find(found), result.output.rfind(found)) << c.fen << "\n" << result.output;
+        // The last best-line report, the one that found the mate, says the same at the
+        // same depth.
+        std::string best_line;
+        for (const auto& line : lines_of(result.output))
+            if (starts_with(line, "info  depth ")) best_line = line;
+        EXPECT_EQ(score_of(best_line), c.score) << c.fen << "\n" << result.output;
+        EXPECT_EQ(depth_of(best_line), depth_of(reports.back())) << c.fen << "\n" << result.output;
     }
 }
 
