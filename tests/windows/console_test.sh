@@ -69,20 +69,25 @@ for search in 2 3; do
     echo "search $search: stopped after $reports iteration reports with one bestmove"
 done
 
-# Half a line: the search must not wait for the rest of it.
-deep=$(count "^info  nps .* depth 8 ")
+# Half a line: the search must not wait for the rest of it. A stalled search reports no
+# root move at all until the Enter; a running one reports the next few within seconds
+# (a minute allows for a busy machine).
+deep=$(count "^info  nps .* depth 6 ")
 type_line "go infinite"
-wait_for "info  nps .* depth 8 " $((deep + 1)) 60
+wait_for "info  nps .* depth 6 " $((deep + 1)) 60
 tmux -L "$server" send-keys -t "$server_pane" -l s
 sleep 1
 before=$(count "^info currmove ")
-sleep 3
+progress=$SECONDS
+while [ "$(count "^info currmove ")" -lt $((before + 5)) ]; do
+    if [ $((SECONDS - progress)) -ge 60 ]; then
+        echo "FAIL: a key typed without Enter stalled the search (no 5 more root moves reported in 60 s)" >&2
+        screen | tail -5 >&2
+        exit 1
+    fi
+    sleep 0.2
+done
 after=$(count "^info currmove ")
-if [ "$after" -le "$before" ]; then
-    echo "FAIL: a key typed without Enter stalled the search ($before root moves reported, then none in 3 s)" >&2
-    screen | tail -5 >&2
-    exit 1
-fi
 type_line top
 wait_for "bestmove " 4 3
 echo "search 4: went on through a half-typed line ($before, then $after root moves reported), then stopped"
