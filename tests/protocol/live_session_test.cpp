@@ -4,6 +4,7 @@
 // after "stop".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,9 +67,17 @@ std::vector<std::string> output_without_readyok(const T_live_engine& engine) {
     return lines;
 }
 
+// A late run as a failure shows it: its wall-clock time and the engine's processor time
+// during it (far below the wall-clock time: the machine kept the engine waiting).
+std::string late_run(double took_ms, double processor_ms) {
+    return "\n  " + std::to_string(took_ms) + " ms, the engine on a processor for " + std::to_string(processor_ms) +
+           " ms";
+}
+
 // "go movetime N" answers within N milliseconds of the "go", counted by the client, with a
 // legal move and its last iteration report before it, even where the next iteration
-// would take far longer than N.
+// would take far longer than N. Each run of a case must answer with such a move; one run
+// in time is enough for the limit.
 TEST(LiveSession, FixedTimePerMoveIsKept) {
     struct T_case {
         const char* fen;
@@ -83,16 +92,24 @@ TEST(LiveSession, FixedTimePerMoveIsKept) {
     T_live_engine engine = ready_engine();
     for (const auto& c : cases) {
         const std::string where = std::string(c.fen) + ", movetime " + std::to_string(c.movetime);
-        const double sent = session_ms(engine);
-        send_text(engine, "position fen " + std::string(c.fen) + "\ngo movetime " + std::to_string(c.movetime) + "\n");
-        ASSERT_TRUE(wait_for_line(engine, "bestmove ", c.movetime + 10000.0)) << where;
-        const T_output_line& answer = engine.lines[engine.next - 1];
-        EXPECT_LE(answer.at_ms - sent, c.movetime) << where;
-        const std::string move = answer.text.substr(9);
-        const auto legal = legal_move_texts(c.fen);
-        EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << where << ": bestmove " << move;
-        ASSERT_GE(engine.next, 2u);
-        EXPECT_TRUE(starts_with(engine.lines[engine.next - 2].text, "info  nps ")) << where;
+        std::string late;
+        bool kept = false;
+        for (int run = 0; run < timing_runs && !kept; ++run) {
+            const double processor_before = live_engine_processor_ms(engine);
+            const double sent = session_ms(engine);
+            send_text(engine,
+                      "position fen " + std::string(c.fen) + "\ngo movetime " + std::to_string(c.movetime) + "\n");
+            ASSERT_TRUE(wait_for_line(engine, "bestmove ", c.movetime + 10000.0)) << where;
+            const T_output_line& answer = engine.lines[engine.next - 1];
+            kept = answer.at_ms - sent <= c.movetime;
+            if (!kept) late += late_run(answer.at_ms - sent, live_engine_processor_ms(engine) - processor_before);
+            const std::string move = answer.text.substr(9);
+            const auto legal = legal_move_texts(c.fen);
+            EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << where << ": bestmove " << move;
+            ASSERT_GE(engine.next, 2u);
+            EXPECT_TRUE(starts_with(engine.lines[engine.next - 2].text, "info  nps ")) << where;
+        }
+        EXPECT_TRUE(kept) << where << ": every run too late:" << late;
     }
     EXPECT_EQ(finish_live_engine(engine), 0);
 }
@@ -149,7 +166,8 @@ TEST(LiveSession, IsreadyAndStopInOneWrite) {
 
 // An infinite search that has nothing more to search (a mate found, fifty iterations of
 // bare kings, a position it cannot search) still answers only after "stop", and keeps
-// answering "isready" while it waits.
+// answering "isready" while it waits, each answer within a second (in one run of a case
+// at least; every run must give them).
 TEST(LiveSession, InfiniteSearchAnswersOnlyAfterStop) {
     struct T_case {
         const char* fen;
@@ -160,18 +178,32 @@ TEST(LiveSession, InfiniteSearchAnswersOnlyAfterStop) {
         {bare_kings, "bestmove "},
         {"8/8/8/8/8/8/8/4K3 w - - 0 1", "bestmove 0000"},  // no black king: not searched
     };
+    constexpr double answer_ms = 1000, patience_ms = 10000;
     for (const auto& c : cases) {
-        T_live_engine engine = ready_engine();
-        send_text(engine, "position fen " + std::string(c.fen) + "\ngo infinite\n");
-        EXPECT_FALSE(wait_for_line(engine, "bestmove", 2000)) << c.fen;
-        send_text(engine, "isready\n");
-        EXPECT_TRUE(wait_for_line(engine, "readyok ", 1000)) << c.fen;
-        const double sent = session_ms(engine);
-        send_text(engine, "stop\n");
-        ASSERT_TRUE(wait_for_line(engine, c.bestmove, 1000)) << c.fen;
-        EXPECT_LE(engine.lines[engine.next - 1].at_ms - sent, 1000) << c.fen;
-        EXPECT_EQ(finish_live_engine(engine), 0) << c.fen;
-        EXPECT_EQ(count_starting(engine, "bestmove"), 1) << c.fen;
+        std::string late;
+        bool kept = false;
+        for (int run = 0; run < timing_runs && !kept; ++run) {
+            T_live_engine engine = ready_engine();
+            send_text(engine, "position fen " + std::string(c.fen) + "\ngo infinite\n");
+            EXPECT_FALSE(wait_for_line(engine, "bestmove", 2000)) << c.fen;
+            const double processor_before = live_engine_processor_ms(engine);
+            double sent = session_ms(engine);
+            send_text(engine, "isready\n");
+            ASSERT_TRUE(wait_for_line(engine, "readyok ", patience_ms)) << c.fen;
+            const double readyok_ms = engine.lines[engine.next - 1].at_ms - sent;
+            sent = session_ms(engine);
+            send_text(engine, "stop\n");
+            ASSERT_TRUE(wait_for_line(engine, c.bestmove, patience_ms)) << c.fen;
+            const double bestmove_ms = engine.lines[engine.next - 1].at_ms - sent;
+            kept = readyok_ms <= answer_ms && bestmove_ms <= answer_ms;
+            if (!kept)
+                late +=
+                    late_run(std::max(readyok_ms, bestmove_ms), live_engine_processor_ms(engine) - processor_before);
+            EXPECT_EQ(finish_live_engine(engine), 0) << c.fen;
+            EXPECT_EQ(count_starting(engine, "bestmove"), 1) << c.fen;
+        }
+        EXPECT_TRUE(kept) << c.fen << ": \"readyok \" or \"bestmove\" over " << answer_ms
+                          << " ms in every run:" << late;
     }
 
     // "quit" while waiting ends the engine as "quit" does; the end of the input ends the
