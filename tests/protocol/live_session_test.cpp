@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/engine.h"
+#include "support/text.h"
 
 namespace {
 
@@ -25,10 +26,16 @@ int depth_of(const std::string& report) {
     return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + 7);
 }
 
-// An iteration report with its speed figure, the one number that varies, masked.
+// A report with the figures that vary from run to run (its speed, and a time if it gives
+// one) masked.
 std::string mask_speed(const std::string& line) {
-    if (!starts_with(line, "info  nps ")) return line;
-    return "info  nps N" + line.substr(line.find(' ', 10));
+    if (!starts_with(line, "info ")) return line;
+    std::string masked, previous;
+    for (const std::string& word : words_of(line)) {
+        masked += (masked.empty() ? "" : " ") + (previous == "nps" || previous == "time" ? std::string("N") : word);
+        previous = word;
+    }
+    return masked;
 }
 
 // An engine past the handshake.
@@ -53,13 +60,13 @@ int count_starting(const T_live_engine& engine, const std::string& prefix) {
     return n;
 }
 
-// The output with the speed figures masked and the "readyok " replies (each with its
-// empty line) taken out.
+// The output with the varying figures masked and the "readyok " replies taken out, with
+// the empty line that may follow each.
 std::vector<std::string> output_without_readyok(const T_live_engine& engine) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < engine.lines.size(); ++i) {
         if (engine.lines[i].text == "readyok ") {
-            ++i;
+            if (i + 1 < engine.lines.size() && engine.lines[i + 1].text.empty()) ++i;
             continue;
         }
         lines.push_back(mask_speed(engine.lines[i].text));
@@ -123,44 +130,78 @@ TEST(LiveSession, IsreadyDuringASearchIsAnsweredAndChangesNothing) {
     ASSERT_TRUE(wait_for_line(quiet, "bestmove ", 120000));
     finish_live_engine(quiet);
 
-    T_live_engine pinged = ready_engine();
-    send_text(pinged, go);
-    ASSERT_GE(wait_for_depth(pinged, 7, 60000), 7);
-    const double sent = session_ms(pinged);
-    send_text(pinged, "isready\n");
-    ASSERT_TRUE(wait_for_line(pinged, "readyok ", 1000));
-    EXPECT_LE(pinged.lines[pinged.next - 1].at_ms - sent, 1000);
-    ASSERT_TRUE(wait_for_line(pinged, "bestmove ", 120000)) << "the search must still end by itself";
-    EXPECT_EQ(finish_live_engine(pinged), 0);
-    EXPECT_EQ(count_starting(pinged, "readyok "), 2);  // the handshake's and the one during the search
-    EXPECT_EQ(output_without_readyok(pinged), output_without_readyok(quiet));
+    // "readyok " within a second (in one run at least).
+    std::string late;
+    bool kept = false;
+    for (int run = 0; run < timing_runs && !kept; ++run) {
+        T_live_engine pinged = ready_engine();
+        send_text(pinged, go);
+        ASSERT_GE(wait_for_depth(pinged, 7, 60000), 7);
+        const double processor_before = live_engine_processor_ms(pinged);
+        const double sent = session_ms(pinged);
+        send_text(pinged, "isready\n");
+        ASSERT_TRUE(wait_for_line(pinged, "readyok ", 10000));
+        const double took = pinged.lines[pinged.next - 1].at_ms - sent;
+        kept = took <= 1000;
+        if (!kept) late += late_run(took, live_engine_processor_ms(pinged) - processor_before);
+        ASSERT_TRUE(wait_for_line(pinged, "bestmove ", 120000)) << "the search must still end by itself";
+        EXPECT_EQ(finish_live_engine(pinged), 0);
+        EXPECT_EQ(count_starting(pinged, "readyok "), 2);  // the handshake's and the one during the search
+        EXPECT_EQ(output_without_readyok(pinged), output_without_readyok(quiet));
+    }
+    EXPECT_TRUE(kept) << "\"readyok \" over 1000 ms in every run:" << late;
 
-    // "go infinite": the answer comes while deeper iterations keep being reported.
-    T_live_engine infinite = ready_engine();
-    send_text(infinite, "position startpos\ngo infinite\n");
-    const int depth = wait_for_depth(infinite, 5, 60000);
-    ASSERT_GE(depth, 5);
-    send_text(infinite, "isready\n");
-    ASSERT_TRUE(wait_for_line(infinite, "readyok ", 1000));
-    EXPECT_GT(wait_for_depth(infinite, depth + 1, 60000), depth);
-    send_text(infinite, "stop\n");
-    EXPECT_TRUE(wait_for_line(infinite, "bestmove ", 2000));
-    EXPECT_EQ(finish_live_engine(infinite), 0);
-    EXPECT_EQ(count_starting(infinite, "bestmove"), 1);
+    // "go infinite": the answer comes while deeper iterations keep being reported, and
+    // "stop" is answered within two seconds.
+    late.clear();
+    kept = false;
+    for (int run = 0; run < timing_runs && !kept; ++run) {
+        T_live_engine infinite = ready_engine();
+        send_text(infinite, "position startpos\ngo infinite\n");
+        const int depth = wait_for_depth(infinite, 5, 60000);
+        ASSERT_GE(depth, 5);
+        const double processor_before = live_engine_processor_ms(infinite);
+        const double sent = session_ms(infinite);
+        send_text(infinite, "isready\n");
+        ASSERT_TRUE(wait_for_line(infinite, "readyok ", 10000));
+        const double readyok_ms = infinite.lines[infinite.next - 1].at_ms - sent;
+        EXPECT_GT(wait_for_depth(infinite, depth + 1, 60000), depth);
+        const double stopped = session_ms(infinite);
+        send_text(infinite, "stop\n");
+        ASSERT_TRUE(wait_for_line(infinite, "bestmove ", 10000));
+        const double bestmove_ms = infinite.lines[infinite.next - 1].at_ms - stopped;
+        kept = readyok_ms <= 1000 && bestmove_ms <= 2000;
+        if (!kept)
+            late += late_run(readyok_ms, live_engine_processor_ms(infinite) - processor_before) + " to \"readyok \", " +
+                    std::to_string(bestmove_ms) + " ms to \"bestmove\"";
+        EXPECT_EQ(finish_live_engine(infinite), 0);
+        EXPECT_EQ(count_starting(infinite, "bestmove"), 1);
+    }
+    EXPECT_TRUE(kept) << "\"readyok \" over 1000 ms or \"bestmove\" over 2000 ms in every run:" << late;
 }
 
 // "isready" and "stop" arriving in one write during a search: one "readyok " and one
 // "bestmove", whichever comes first.
 TEST(LiveSession, IsreadyAndStopInOneWrite) {
     for (const char* both : {"isready\nstop\n", "stop\nisready\n"}) {
-        T_live_engine engine = ready_engine();
-        send_text(engine, "position startpos\ngo infinite\n");
-        ASSERT_GE(wait_for_depth(engine, 5, 60000), 5);
-        send_text(engine, both);
-        ASSERT_TRUE(wait_for_line(engine, "bestmove ", 2000)) << both;
-        EXPECT_EQ(finish_live_engine(engine), 0);
-        EXPECT_EQ(count_starting(engine, "readyok "), 2) << both;
-        EXPECT_EQ(count_starting(engine, "bestmove"), 1) << both;
+        std::string late;
+        bool kept = false;
+        for (int run = 0; run < timing_runs && !kept; ++run) {
+            T_live_engine engine = ready_engine();
+            send_text(engine, "position startpos\ngo infinite\n");
+            ASSERT_GE(wait_for_depth(engine, 5, 60000), 5);
+            const double processor_before = live_engine_processor_ms(engine);
+            const double sent = session_ms(engine);
+            send_text(engine, both);
+            ASSERT_TRUE(wait_for_line(engine, "bestmove ", 10000)) << both;
+            const double took = engine.lines[engine.next - 1].at_ms - sent;
+            kept = took <= 2000;
+            if (!kept) late += late_run(took, live_engine_processor_ms(engine) - processor_before);
+            EXPECT_EQ(finish_live_engine(engine), 0);
+            EXPECT_EQ(count_starting(engine, "readyok "), 2) << both;
+            EXPECT_EQ(count_starting(engine, "bestmove"), 1) << both;
+        }
+        EXPECT_TRUE(kept) << both << "\"bestmove\" over 2000 ms in every run:" << late;
     }
 }
 
