@@ -169,6 +169,14 @@ void send_text(T_live_engine& engine, const std::string& text) {
     }
 }
 
+double live_engine_waiting_ms(const T_live_engine& engine) {
+    // Time on a processor, then time waiting in the run queue, in nanoseconds.
+    std::ifstream schedstat("/proc/" + std::to_string(engine.pid) + "/schedstat");
+    double running = 0, waiting = 0;
+    if (!(schedstat >> running >> waiting)) return -1;
+    return waiting / 1e6;
+}
+
 bool wait_for_line(T_live_engine& engine, const std::string& prefix, double timeout_ms) {
     const double deadline = session_ms(engine) + timeout_ms;
     for (;;) {

@@ -56,6 +56,10 @@ struct T_live_engine {
 T_live_engine start_live_engine();
 // Processor time the live engine has used so far, in milliseconds (-1 when unknown).
 double live_engine_processor_ms(const T_live_engine& engine);
+// Time the live engine has spent ready to run but waiting for a processor that other
+// programs held, so far, in milliseconds (-1 when the system does not say): the part of
+// a wall-clock time that is the machine's, not the engine's.
+double live_engine_waiting_ms(const T_live_engine& engine);
 double session_ms(const T_live_engine& engine);
 // Writes the text as it stands (one or more lines, each with its line feed) in one write.
 void send_text(T_live_engine& engine, const std::string& text);
