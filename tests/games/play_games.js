@@ -78,8 +78,9 @@ function start_engine(binary, label) {
     return engine;
 }
 
-// Processor time (user and system) the engine has used so far, in milliseconds; null
-// where /proc cannot tell.
+// Processor time (user and system) the engine has used so far, and the time it has spent
+// waiting for a processor other programs held, in milliseconds; null where /proc cannot
+// tell.
 const clock_ticks_per_second = (() => {
     try {
         return Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'latin1' }).trim()) || 100;
@@ -88,12 +89,17 @@ const clock_ticks_per_second = (() => {
     }
 })();
 
-function processor_ms(engine) {
+function usage_of(engine) {
     try {
         const stat = fs.readFileSync(`/proc/${engine.child.pid}/stat`, 'latin1');
         // After the command name's ")": state is field 3, user and system time 14 and 15.
         const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        return ((Number(fields[11]) + Number(fields[12])) * 1000) / clock_ticks_per_second;
+        // Time on a processor, then time waiting in the run queue, in nanoseconds.
+        const schedstat = fs.readFileSync(`/proc/${engine.child.pid}/schedstat`, 'latin1').split(' ');
+        return {
+            processor_ms: ((Number(fields[11]) + Number(fields[12])) * 1000) / clock_ticks_per_second,
+            waiting_ms: Number(schedstat[1]) / 1e6,
+        };
     } catch {
         return null;
     }
@@ -352,14 +358,15 @@ async function play_game(number, opening, white, black) {
         let search = null;
         let held = false;
         for (let run = 0; run < (fixed ? settings.timing_runs : 1) && !held; ++run) {
-            const processor_before = processor_ms(engine);
+            const before = usage_of(engine);
             send(engine, `${position}\n${go}\n`);
             const attempt = await read_search(engine, chess, own_ms + settings.hang_margin_ms);
             if (attempt.problem) return report_failure(game, engine, attempt.problem);
-            const processor_after = processor_ms(engine);
+            const after = usage_of(engine);
             runs.push(`${Math.round(attempt.elapsed_ms)} ms` +
-                      (processor_before === null || processor_after === null ? '' :
-                       ` (engine on a processor ${Math.round(processor_after - processor_before)} ms)`));
+                      (before === null || after === null ? '' :
+                       ` (engine on a processor ${Math.round(after.processor_ms - before.processor_ms)} ms, ` +
+                       `waiting for one ${Math.round(after.waiting_ms - before.waiting_ms)} ms)`));
             // The game goes on with the first run's move; the others only time the search.
             if (!search) search = attempt;
             held = attempt.elapsed_ms <= own_ms;

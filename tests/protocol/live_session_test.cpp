@@ -74,11 +74,22 @@ std::vector<std::string> output_without_readyok(const T_live_engine& engine) {
     return lines;
 }
 
-// A late run as a failure shows it: its wall-clock time and the engine's processor time
-// during it (far below the wall-clock time: the machine kept the engine waiting).
-std::string late_run(double took_ms, double processor_ms) {
-    return "\n  " + std::to_string(took_ms) + " ms, the engine on a processor for " + std::to_string(processor_ms) +
-           " ms";
+// A late run as a failure shows it: its wall-clock time, the engine's processor time
+// during it and the time it waited for a processor other programs held (the machine's
+// share of the delay).
+struct T_usage {
+    double processor_ms, waiting_ms;
+};
+
+T_usage usage_of(const T_live_engine& engine) {
+    return {live_engine_processor_ms(engine), live_engine_waiting_ms(engine)};
+}
+
+std::string late_run(double took_ms, const T_live_engine& engine, const T_usage& before) {
+    const T_usage now = usage_of(engine);
+    return "\n  " + std::to_string(took_ms) + " ms, the engine on a processor for " +
+           std::to_string(now.processor_ms - before.processor_ms) + " ms and waiting for one " +
+           std::to_string(now.waiting_ms - before.waiting_ms) + " ms";
 }
 
 // "go movetime N" answers within N milliseconds of the "go", counted by the client, with a
@@ -102,14 +113,14 @@ TEST(LiveSession, FixedTimePerMoveIsKept) {
         std::string late;
         bool kept = false;
         for (int run = 0; run < timing_runs && !kept; ++run) {
-            const double processor_before = live_engine_processor_ms(engine);
+            const T_usage before = usage_of(engine);
             const double sent = session_ms(engine);
             send_text(engine,
                       "position fen " + std::string(c.fen) + "\ngo movetime " + std::to_string(c.movetime) + "\n");
             ASSERT_TRUE(wait_for_line(engine, "bestmove ", c.movetime + 10000.0)) << where;
             const T_output_line& answer = engine.lines[engine.next - 1];
             kept = answer.at_ms - sent <= c.movetime;
-            if (!kept) late += late_run(answer.at_ms - sent, live_engine_processor_ms(engine) - processor_before);
+            if (!kept) late += late_run(answer.at_ms - sent, engine, before);
             const std::string move = answer.text.substr(9);
             const auto legal = legal_move_texts(c.fen);
             EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << where << ": bestmove " << move;
@@ -137,13 +148,13 @@ TEST(LiveSession, IsreadyDuringASearchIsAnsweredAndChangesNothing) {
         T_live_engine pinged = ready_engine();
         send_text(pinged, go);
         ASSERT_GE(wait_for_depth(pinged, 7, 60000), 7);
-        const double processor_before = live_engine_processor_ms(pinged);
+        const T_usage before = usage_of(pinged);
         const double sent = session_ms(pinged);
         send_text(pinged, "isready\n");
         ASSERT_TRUE(wait_for_line(pinged, "readyok ", 10000));
         const double took = pinged.lines[pinged.next - 1].at_ms - sent;
         kept = took <= 1000;
-        if (!kept) late += late_run(took, live_engine_processor_ms(pinged) - processor_before);
+        if (!kept) late += late_run(took, pinged, before);
         ASSERT_TRUE(wait_for_line(pinged, "bestmove ", 120000)) << "the search must still end by itself";
         EXPECT_EQ(finish_live_engine(pinged), 0);
         EXPECT_EQ(count_starting(pinged, "readyok "), 2);  // the handshake's and the one during the search
@@ -160,7 +171,7 @@ TEST(LiveSession, IsreadyDuringASearchIsAnsweredAndChangesNothing) {
         send_text(infinite, "position startpos\ngo infinite\n");
         const int depth = wait_for_depth(infinite, 5, 60000);
         ASSERT_GE(depth, 5);
-        const double processor_before = live_engine_processor_ms(infinite);
+        const T_usage before = usage_of(infinite);
         const double sent = session_ms(infinite);
         send_text(infinite, "isready\n");
         ASSERT_TRUE(wait_for_line(infinite, "readyok ", 10000));
@@ -172,8 +183,8 @@ TEST(LiveSession, IsreadyDuringASearchIsAnsweredAndChangesNothing) {
         const double bestmove_ms = infinite.lines[infinite.next - 1].at_ms - stopped;
         kept = readyok_ms <= 1000 && bestmove_ms <= 2000;
         if (!kept)
-            late += late_run(readyok_ms, live_engine_processor_ms(infinite) - processor_before) + " to \"readyok \", " +
-                    std::to_string(bestmove_ms) + " ms to \"bestmove\"";
+            late += late_run(readyok_ms, infinite, before) + " to \"readyok \", " + std::to_string(bestmove_ms) +
+                    " ms to \"bestmove\"";
         EXPECT_EQ(finish_live_engine(infinite), 0);
         EXPECT_EQ(count_starting(infinite, "bestmove"), 1);
     }
@@ -190,13 +201,13 @@ TEST(LiveSession, IsreadyAndStopInOneWrite) {
             T_live_engine engine = ready_engine();
             send_text(engine, "position startpos\ngo infinite\n");
             ASSERT_GE(wait_for_depth(engine, 5, 60000), 5);
-            const double processor_before = live_engine_processor_ms(engine);
+            const T_usage before = usage_of(engine);
             const double sent = session_ms(engine);
             send_text(engine, both);
             ASSERT_TRUE(wait_for_line(engine, "bestmove ", 10000)) << both;
             const double took = engine.lines[engine.next - 1].at_ms - sent;
             kept = took <= 2000;
-            if (!kept) late += late_run(took, live_engine_processor_ms(engine) - processor_before);
+            if (!kept) late += late_run(took, engine, before);
             EXPECT_EQ(finish_live_engine(engine), 0);
             EXPECT_EQ(count_starting(engine, "readyok "), 2) << both;
             EXPECT_EQ(count_starting(engine, "bestmove"), 1) << both;
@@ -227,7 +238,7 @@ TEST(LiveSession, InfiniteSearchAnswersOnlyAfterStop) {
             T_live_engine engine = ready_engine();
             send_text(engine, "position fen " + std::string(c.fen) + "\ngo infinite\n");
             EXPECT_FALSE(wait_for_line(engine, "bestmove", 2000)) << c.fen;
-            const double processor_before = live_engine_processor_ms(engine);
+            const T_usage before = usage_of(engine);
             double sent = session_ms(engine);
             send_text(engine, "isready\n");
             ASSERT_TRUE(wait_for_line(engine, "readyok ", patience_ms)) << c.fen;
@@ -237,9 +248,7 @@ TEST(LiveSession, InfiniteSearchAnswersOnlyAfterStop) {
             ASSERT_TRUE(wait_for_line(engine, c.bestmove, patience_ms)) << c.fen;
             const double bestmove_ms = engine.lines[engine.next - 1].at_ms - sent;
             kept = readyok_ms <= answer_ms && bestmove_ms <= answer_ms;
-            if (!kept)
-                late +=
-                    late_run(std::max(readyok_ms, bestmove_ms), live_engine_processor_ms(engine) - processor_before);
+            if (!kept) late += late_run(std::max(readyok_ms, bestmove_ms), engine, before);
             EXPECT_EQ(finish_live_engine(engine), 0) << c.fen;
             EXPECT_EQ(count_starting(engine, "bestmove"), 1) << c.fen;
         }
