@@ -425,13 +425,14 @@ async function main() {
 
     const openings = read_openings().slice(0, settings.games);
     const run_started = performance.now();
-    let plies = 0;
+    let plies = 0, late_first_runs = 0;
     for (let g = 0; g < openings.length; ++g) {
         // The engines take turns with White.
         const [white, black] = g % 2 === 0 ? engines : [engines[1], engines[0]];
         const game = await play_game(g + 1, openings[g], white, black);
         if (!game) return failed();
         plies += game.moves.length - openings[g].moves.length;
+        late_first_runs += game.late_first_runs;
         console.log(`game ${g + 1} (${openings[g].name}): ${game.result} by ${game.reason} after ` +
                     `${game.moves.length} plies in ${game.seconds.toFixed(1)} s (engines thinking ` +
                     `${(game.thinking_ms / 1000).toFixed(1)} s); slowest move ` +
@@ -439,7 +440,7 @@ async function main() {
                     `${settings.movetime_ms > 0 ? 'least time to spare' : 'lowest clock'} ` +
                     `${Math.round(game.lowest_clock_ms)} ms, ` +
                     `mean depth ${(game.depths / Math.max(1, game.searches)).toFixed(1)}` +
-                    (game.late_first_runs ? `; ${game.late_first_runs} late moves in time on a run again` : ''));
+                    (game.late_first_runs ? `; late moves in time when searched again: ${game.late_first_runs}` : ''));
         console.log(`  ${game.moves.join(' ')}`);
     }
 
@@ -450,7 +451,8 @@ async function main() {
             return failed();
         }
     }
-    const limit = settings.movetime_ms > 0 ? `within ${settings.movetime_ms} ms each` : 'within the clock';
+    const limit = settings.movetime_ms > 0 ? `within ${settings.movetime_ms} ms each` +
+        (late_first_runs ? ` (${late_first_runs} of them only when searched again)` : '') : 'within the clock';
     console.log(`${openings.length} games, ${plies} engine moves, all legal and ${limit}, ` +
                 `in ${((performance.now() - run_started) / 1000).toFixed(1)} s`);
     return 0;
