@@ -32,19 +32,25 @@ bool input_initialised = false;
 bool input_is_pipe = false;
 HANDLE input_handle = nullptr;
 
-// Room to look past the key-up events and typing in front of an Enter.
+// Room to look past the typing in front of an Enter.
 INPUT_RECORD queued_events[512];
 
 // A console read in line mode returns only at an Enter, so a line can be read without
 // waiting only when a key-down Enter is queued; a key pressed without one would make the
 // read wait for the user and stall the search. The buffer also receives events that are
-// not keys (focus and menu events always, whatever the mode says): those at the front are
-// dropped, so that switching windows neither counts as input nor piles up. Nothing typed
-// is ever dropped, not even the key-up left behind by the last line read.
+// not keys (focus and menu events always, whatever the mode says), and the read leaves
+// the release of the Enter that ended its line behind it. Those are dropped while they
+// are at the front, so that neither counts as input and switching windows cannot pile
+// events up in front of what the user types next. A key press is never dropped: a
+// release at the front belongs to a press that a read has already taken.
 bool console_line_waiting(HANDLE console) {
     DWORD got = 0;
-    while (PeekConsoleInputA(console, queued_events, 1, &got) && got == 1 && queued_events[0].EventType != KEY_EVENT)
-        ReadConsoleInputA(console, queued_events, 1, &got);
+    for (;;) {
+        if (!PeekConsoleInputA(console, queued_events, 1, &got) || got != 1) break;
+        const INPUT_RECORD& front = queued_events[0];
+        if (front.EventType == KEY_EVENT && front.Event.KeyEvent.bKeyDown) break;
+        if (!ReadConsoleInputA(console, queued_events, 1, &got)) return false;
+    }
     if (!PeekConsoleInputA(console, queued_events, sizeof queued_events / sizeof queued_events[0], &got)) return false;
     for (DWORD i = 0; i < got; ++i) {
         if (queued_events[i].EventType != KEY_EVENT) continue;
