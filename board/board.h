@@ -54,6 +54,10 @@ inline constexpr std::array<u64, 64> square_mask = [] {
     return t;
 }();
 
+// The edge files, for shifts that must not wrap from one edge of the board to the other.
+inline constexpr u64 file_a = 0x0101010101010101ULL;
+inline constexpr u64 file_h = file_a << 7;
+
 // Callers test the set for emptiness first: the scans of an empty set have no answer.
 inline int bit_scan_forward(u64 set) { return std::countr_zero(set); }
 inline int bit_scan_reverse(u64 set) { return 63 - std::countl_zero(set); }

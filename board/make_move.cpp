@@ -24,14 +24,14 @@ inline void toggle(T_side side, int s) {
 }
 
 // One exclusive-or lifts the piece from `from` and puts it down on `to`.
-inline void move_piece(T_side side, int from, int to, int code) {
+inline void shift_piece(T_side side, int from, int to, int code) {
     const u64 both = (u64{1} << from) | (u64{1} << to);
     side.all ^= both;
     side.pieces[code] ^= both;
     side.names[to] = code;
     side.names[from] = 0;
 }
-inline void move_piece(T_side side, int from, int to) { move_piece(side, from, to, side.names[from]); }
+inline void shift_piece(T_side side, int from, int to) { shift_piece(side, from, to, side.names[from]); }
 
 inline void remove_piece(T_side side, int s) {
     toggle(side, s);
@@ -123,7 +123,7 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     b.colour_move = 0;
     // Most moves are quiet: they skip the dispatch.
     if (type == move_quiet) {
-        move_piece(own, from, to, piece);
+        shift_piece(own, from, to, piece);
         white_mover_rules(b, piece, from);
         if (piece == pawn && to - from == 16) {
             b.taking_passage_yes = 1;
@@ -137,24 +137,24 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     case move_capture:
         b.eval += piece_value[b.black_name_from_coord[to]];
         remove_piece(enemy, to);
-        move_piece(own, from, to);
+        shift_piece(own, from, to);
         white_mover_rules(b, piece, from);
         white_captures_rook(b, captured, to);
         break;
     case move_castle_queen_side:
-        move_piece(own, from, to);
-        move_piece(own, 0, 3);
+        shift_piece(own, from, to);
+        shift_piece(own, 0, 3);
         b.castling_Q = 0;
         b.castling_K = 0;
         break;
     case move_castle_king_side:
-        move_piece(own, from, to);
-        move_piece(own, 7, 5);
+        shift_piece(own, from, to);
+        shift_piece(own, 7, 5);
         b.castling_Q = 0;
         b.castling_K = 0;
         break;
     case move_en_passant:
-        move_piece(own, from, to);
+        shift_piece(own, from, to);
         remove_piece(enemy, to - 8);
         b.eval += piece_value[pawn];
         break;
@@ -188,7 +188,7 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     b.taking_passage_yes = 0;
     b.colour_move = 1;
     if (type == move_quiet) {
-        move_piece(own, from, to, piece);
+        shift_piece(own, from, to, piece);
         black_mover_rules(b, piece, from);
         if (piece == pawn && to - from == -16) {
             b.taking_passage_yes = 1;
@@ -202,24 +202,24 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     case move_capture:
         b.eval -= piece_value[b.white_name_from_coord[to]];
         remove_piece(enemy, to);
-        move_piece(own, from, to);
+        shift_piece(own, from, to);
         black_mover_rules(b, piece, from);
         black_captures_rook(b, captured, to);
         break;
     case move_castle_queen_side:
-        move_piece(own, from, to);
-        move_piece(own, 56, 59);
+        shift_piece(own, from, to);
+        shift_piece(own, 56, 59);
         b.castling_q = 0;
         b.castling_k = 0;
         break;
     case move_castle_king_side:
-        move_piece(own, from, to);
-        move_piece(own, 63, 61);
+        shift_piece(own, from, to);
+        shift_piece(own, 63, 61);
         b.castling_q = 0;
         b.castling_k = 0;
         break;
     case move_en_passant:
-        move_piece(own, from, to);
+        shift_piece(own, from, to);
         remove_piece(enemy, to + 8);
         b.eval -= piece_value[pawn];
         break;
@@ -251,26 +251,26 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     restore_state(b, u);
     b.colour_move = 1;
     if (type == move_quiet) {
-        move_piece(own, to, from);
+        shift_piece(own, to, from);
         b.all_piece = b.all_white_piece | b.all_black_piece;
         return;
     }
     switch (type) {
     case move_capture:
-        move_piece(own, to, from);
+        shift_piece(own, to, from);
         restore_piece(enemy, to, captured);
         b.eval -= piece_value[captured];
         break;
     case move_castle_queen_side:
-        move_piece(own, to, from);
-        move_piece(own, 3, 0);
+        shift_piece(own, to, from);
+        shift_piece(own, 3, 0);
         break;
     case move_castle_king_side:
-        move_piece(own, to, from);
-        move_piece(own, 5, 7);
+        shift_piece(own, to, from);
+        shift_piece(own, 5, 7);
         break;
     case move_en_passant:
-        move_piece(own, to, from);
+        shift_piece(own, to, from);
         restore_piece(enemy, to - 8, captured);
         b.eval -= piece_value[pawn];
         break;
@@ -301,26 +301,26 @@ void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     restore_state(b, u);
     b.colour_move = 0;
     if (type == move_quiet) {
-        move_piece(own, to, from);
+        shift_piece(own, to, from);
         b.all_piece = b.all_white_piece | b.all_black_piece;
         return;
     }
     switch (type) {
     case move_capture:
-        move_piece(own, to, from);
+        shift_piece(own, to, from);
         restore_piece(enemy, to, captured);
         b.eval += piece_value[captured];
         break;
     case move_castle_queen_side:
-        move_piece(own, to, from);
-        move_piece(own, 59, 56);
+        shift_piece(own, to, from);
+        shift_piece(own, 59, 56);
         break;
     case move_castle_king_side:
-        move_piece(own, to, from);
-        move_piece(own, 61, 63);
+        shift_piece(own, to, from);
+        shift_piece(own, 61, 63);
         break;
     case move_en_passant:
-        move_piece(own, to, from);
+        shift_piece(own, to, from);
         restore_piece(enemy, to + 8, captured);
         b.eval += piece_value[pawn];
         break;

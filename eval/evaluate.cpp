@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr u64 file_a = 0x0101010101010101ULL;
-constexpr u64 file_h = file_a << 7;
-
 // The squares in front of a king on its own and the neighbouring files. Squares beyond
 // the board's edge do not exist, so they cannot be missing from the shelter: a king on
 // the a- or h-file, or on its last rank, is judged by the squares it really has.

@@ -11,8 +11,6 @@ constexpr u64 rank_7 = 0x00FF000000000000ULL;
 constexpr u64 rank_8 = 0xFF00000000000000ULL;
 constexpr u64 rank_4 = 0x00000000FF000000ULL;
 constexpr u64 rank_5 = 0x000000FF00000000ULL;
-constexpr u64 file_a = 0x0101010101010101ULL;
-constexpr u64 file_h = 0x8080808080808080ULL;
 
 constexpr int file_of(int s) { return s & 7; }
 constexpr int rank_of(int s) { return s >> 3; }

@@ -62,6 +62,16 @@ const char* skip_field(const char* p) {
     return p;
 }
 
+// The FEN ends with the text or where the "position" command's move list begins: a field
+// that is the word "moves" is never part of the position.
+bool fen_ended(const char* p) {
+    if (!*p) return true;
+    const char word[] = "moves";
+    for (int i = 0; word[i]; ++i)
+        if (p[i] != word[i]) return false;
+    return !p[5] || p[5] == ' ';
+}
+
 }  // namespace
 
 void read_fen(T_Bitboard& b, const char* text) {
@@ -73,6 +83,7 @@ void read_fen(T_Bitboard& b, const char* text) {
     b.taking_passage_x = b.taking_passage_y = 0;
 
     const char* p = skip_blanks(skip_field(text));
+    if (fen_ended(p)) p = "";
 
     // Files past h run on into the next rank up, as the square number keeps counting.
     long base = 56, file = 0;
@@ -93,14 +104,17 @@ void read_fen(T_Bitboard& b, const char* text) {
     b.all_piece = b.all_white_piece | b.all_black_piece;
 
     // Any run of blanks separates two fields. A text that stops after the placement
-    // has White to move, as one without castling rights has none.
+    // has White to move, as one without castling rights has none; so does one whose
+    // move list follows the placement.
     p = skip_blanks(p);
+    if (fen_ended(p)) p = "";
     if (!*p) b.colour_move = 1;
     if (*p == 'w') b.colour_move = 1;
     if (*p == 'b') b.colour_move = 0;
     p = skip_field(p);
 
     p = skip_blanks(p);
+    if (fen_ended(p)) return;
     for (; *p && *p != ' '; ++p) {
         if (*p == 'K') b.castling_K = 1;
         if (*p == 'Q') b.castling_Q = 1;
@@ -109,7 +123,7 @@ void read_fen(T_Bitboard& b, const char* text) {
     }
 
     p = skip_blanks(p);
-    if (!*p || *p == '-') return;
+    if (fen_ended(p) || *p == '-') return;
     b.taking_passage_yes = 1;
     b.taking_passage_x = *p >= 'a' && *p <= 'h' ? *p - 'a' : -1;
     ++p;

@@ -31,6 +31,34 @@ HANDLE handle_of(int descriptor) {
 bool input_initialised = false;
 bool input_is_pipe = false;
 HANDLE input_handle = nullptr;
+
+// Room to look past the typing in front of an Enter.
+INPUT_RECORD queued_events[512];
+
+// A console read in line mode returns only at an Enter, so a line can be read without
+// waiting only when a key-down Enter is queued; a key pressed without one would make the
+// read wait for the user and stall the search. The buffer also receives events that are
+// not keys (focus and menu events always, whatever the mode says), and the read leaves
+// the release of the Enter that ended its line behind it. Those are dropped while they
+// are at the front, so that neither counts as input and switching windows cannot pile
+// events up in front of what the user types next. A key press is never dropped: a
+// release at the front belongs to a press that a read has already taken.
+bool console_line_waiting(HANDLE console) {
+    DWORD got = 0;
+    for (;;) {
+        if (!PeekConsoleInputA(console, queued_events, 1, &got) || got != 1) break;
+        const INPUT_RECORD& front = queued_events[0];
+        if (front.EventType == KEY_EVENT && front.Event.KeyEvent.bKeyDown) break;
+        if (!ReadConsoleInputA(console, queued_events, 1, &got)) return false;
+    }
+    if (!PeekConsoleInputA(console, queued_events, sizeof queued_events / sizeof queued_events[0], &got)) return false;
+    for (DWORD i = 0; i < got; ++i) {
+        if (queued_events[i].EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& key = queued_events[i].Event.KeyEvent;
+        if (key.bKeyDown && (key.wVirtualKeyCode == VK_RETURN || key.uChar.AsciiChar == '\r')) return true;
+    }
+    return false;
+}
 #endif
 
 }  // namespace
@@ -71,17 +99,14 @@ bool platform_input_pending(int descriptor) {
         input_handle = handle_of(descriptor);
         DWORD mode = 0;
         input_is_pipe = !GetConsoleMode(input_handle, &mode);
-        if (!input_is_pipe) {
-            // Window and mouse events are not input a user typed.
+        // Window and mouse events are not input a user typed: fewer of them to drop.
+        if (!input_is_pipe)
             SetConsoleMode(input_handle, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
-            FlushConsoleInputBuffer(input_handle);
-        }
     }
     DWORD waiting = 0;
     // A pipe whose query fails is closed or broken: the read will see that at once.
     if (input_is_pipe) return !PeekNamedPipe(input_handle, nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0;
-    // A lone event is typically the release of the key that ended the last line read.
-    return GetNumberOfConsoleInputEvents(input_handle, &waiting) && waiting > 1;
+    return console_line_waiting(input_handle);
 #else
     pollfd request{descriptor, POLLIN, 0};
     return poll(&request, 1, 0) > 0;

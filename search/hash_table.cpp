@@ -69,7 +69,11 @@ void hash_clear() {
 
 void hash_store(int kind, int depth, int ply, const T_list_moves& list, int i, u64 key, std::int32_t score,
                 std::int32_t alpha, std::int32_t beta) {
-    if (search_state.stop_search) ++hash_stores_while_stopping;
+    // A store while stopping is a fault the tests look for, never a case the search pays
+    // for: the count is laid out of line, and a store that is not stopping passes one
+    // predicted branch.
+    if (search_state.stop_search) [[unlikely]]
+        ++hash_stores_while_stopping;
     T_hash_entry& slot = hash_table[key & hash_mask];
     // Keep an entry for the same position that is more exact or deeper.
     if (slot.key == key && (kind > slot.kind || depth - ply < slot.depth - slot.ply)) return;

@@ -92,6 +92,16 @@ const T_field_case field_cases[] = {
     {"fen 8/8/8/8/8/8/8/8 w KQkq", 0, 1, "KQkq", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 w KQkq   ", 0, 1, "KQkq", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 w KQkq e", 0, 1, "KQkq", 1, 4, -1},
+    // The "position" command's move list ends the text as its end would, whatever field
+    // it follows; its moves are not read as a side, castling rights or a target.
+    {"fen 8/8/8/8/8/8/8/8 moves e2e4", 0, 1, "", 0, 0, 0},
+    {"fen 8/8/8/8/8/8/8/8 moves", 0, 1, "", 0, 0, 0},
+    {"fen 8/8/8/8/8/8/8/8 b moves e7e5", 1, 0, "", 0, 0, 0},
+    {"fen 8/8/8/8/8/8/8/8 w Kq moves e2e4", 0, 1, "Kq", 0, 0, 0},
+    {"fen 8/8/8/8/8/8/8/8 w - moves e2e4", 0, 1, "", 0, 0, 0},
+    {"fen moves e2e4", 0, 1, "", 0, 0, 0},
+    // Only the whole word.
+    {"fen 8/8/8/8/8/8/8/8 w KQkq movesX", 0, 1, "KQkq", 1, -1, -1},
 };
 
 TEST(FenReader, FieldsAfterPlacement) {

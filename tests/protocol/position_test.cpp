@@ -52,6 +52,12 @@ const T_position_case position_cases[] = {
     {"position startpos moves ", start_fen, 0, 0},
     {"position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", 0, 2},
     {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1 moves e8d8 e1e2", "3k4/8/8/8/8/8/4K3/8 b - - 2 2", 0, 2},
+    // A FEN cut short before its move list: the missing fields take their defaults, so
+    // without a side it is White's move.
+    {"position fen 4k3/8/8/8/8/8/4P3/4K3 moves e2e4", "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 0, 1},
+    {"position fen 4k3/8/8/8/8/8/4P3/4K3 w moves e2e4", "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 0, 1},
+    {"position fen 4k3/4p3/8/8/8/8/8/4K3 b moves e7e5 e1d1", "4k3/8/8/4p3/8/8/8/3K4 b - - 0 2", 0, 2},
+    {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQ moves e1g1", "r3k2r/8/8/8/8/8/8/R4RK1 b - - 1 1", 0, 1},
     // "fen " with nothing after it: an empty board, White to move.
     {"position fen ", "8/8/8/8/8/8/8/8 w - - 0 1", 0, 0},
     // Repeated blanks between the fields lose no castling right.

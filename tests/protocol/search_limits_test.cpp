@@ -16,16 +16,8 @@ namespace {
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The text of the line after " name ", up to the next blank; empty when absent.
-std::string field_of(const std::string& line, const std::string& name) {
-    const auto at = line.find(" " + name + " ");
-    if (at == std::string::npos) return "";
-    const auto begin = at + name.size() + 2;
-    return line.substr(begin, line.find(' ', begin) - begin);
-}
-
 long long number_of(const std::string& line, const std::string& name) {
-    return std::atoll(field_of(line, name).c_str());
+    return std::atoll(words_after(line, name).c_str());
 }
 
 std::vector<std::string> iteration_reports(const std::string& output) {
@@ -124,7 +116,7 @@ TEST(SearchLimits, ReportsCountNodesAndTimeSinceTheGo) {
         ASSERT_FALSE(line.empty()) << output;
         if (line.find(" pv ") == std::string::npos) continue;
         ++with_pv;
-        ASSERT_FALSE(field_of(line, "time").empty()) << line;
+        ASSERT_FALSE(words_after(line, "time").empty()) << line;
         EXPECT_GE(number_of(line, "nodes"), nodes) << line;
         EXPECT_GE(number_of(line, "time"), time) << line;
         nodes = number_of(line, "nodes");
@@ -138,7 +130,7 @@ TEST(SearchLimits, MateLimitFindsTheMate) {
     const std::string output = session("position fen kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\ngo mate 2\n");
     const auto reports = iteration_reports(output);
     ASSERT_FALSE(reports.empty()) << output;
-    EXPECT_EQ(field_of(reports.back(), "mate"), "2") << reports.back();
+    EXPECT_EQ(words_after(reports.back(), "mate"), "2") << reports.back();
     EXPECT_EQ(bestmove_of(output), "a1a6");
     // Without a mate to find it stops at 2N - 1 plies with the best move it has.
     const auto none = iteration_reports(session("position startpos\ngo mate 2\n"));
@@ -182,8 +174,8 @@ TEST(SearchOptions, MultiPVReportsTheBestLinesBestFirst) {
         std::vector<std::string> moves;
         for (int k = 0; k < 3; ++k) {
             const std::string& line = reports[(depth - 1) * 3 + k];
-            EXPECT_EQ(field_of(line, "multipv"), std::to_string(k + 1)) << line;
-            EXPECT_EQ(field_of(line, "depth"), std::to_string(depth)) << line;
+            EXPECT_EQ(words_after(line, "multipv"), std::to_string(k + 1)) << line;
+            EXPECT_EQ(words_after(line, "depth"), std::to_string(depth)) << line;
             if (k > 0) {
                 EXPECT_LE(number_of(line, "cp"), number_of(reports[(depth - 1) * 3 + k - 1], "cp")) << line;
             }

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/engine.h"
+#include "support/text.h"
 #include "support/transcripts.h"
 
 namespace {
@@ -40,33 +40,18 @@ int count_lines_starting(const std::string& output, const std::string& prefix) {
         std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return starts_with(line, prefix); }));
 }
 
-// The text of the report after " name ", up to the next blank.
-std::string field_of(const std::string& report, const std::string& name) {
-    const auto at = report.find(" " + name + " ");
-    if (at == std::string::npos) return "";
-    const auto begin = at + name.size() + 2;
-    return report.substr(begin, report.find(' ', begin) - begin);
-}
-
 int depth_of(const std::string& report) {
-    const std::string depth = field_of(report, "depth");
+    const std::string depth = words_after(report, "depth");
     return depth.empty() ? -1 : std::stoi(depth);
 }
 
 // The score as reported: "cp 25" or "mate 3".
-std::string score_of(const std::string& report) {
-    const std::string kind = field_of(report, "score");
-    return kind.empty() ? "" : kind + " " + field_of(report, kind);
-}
+std::string score_of(const std::string& report) { return words_after(report, "score", 2); }
 
 // The moves after " pv ", in order.
 std::vector<std::string> line_of(const std::string& report) {
-    std::vector<std::string> moves;
     const auto at = report.find(" pv ");
-    if (at == std::string::npos) return moves;
-    std::istringstream words(report.substr(at + 4));
-    for (std::string move; words >> move;) moves.push_back(move);
-    return moves;
+    return at == std::string::npos ? std::vector<std::string>{} : words_of(report.substr(at + 4));
 }
 
 std::vector<std::string> legal_moves(const std::string& fen) { return legal_move_texts(fen); }
@@ -183,10 +168,13 @@ TEST(SearchSession, MateDistanceIsCountedInMoves) {
         const auto reports = iteration_reports(result.output);
         ASSERT_FALSE(reports.empty()) << c.fen;
         EXPECT_EQ(score_of(reports.back()), c.score) << c.fen << "\n" << reports.back();
-        // The best-line report that found the mate says the same.
-        const std::string found = " score " + std::string(c.score) + " ";
-        EXPECT_NE(result.output.find("info  depth " + std::to_string(depth_of(reports.back()))), std::string::npos);
-        EXPECT_NE(result.output.find(found), result.output.rfind(found)) << c.fen << "\n" << result.output;
+        // The last best-line report, the one that found the mate, says the same at the
+        // same depth.
+        std::string best_line;
+        for (const auto& line : lines_of(result.output))
+            if (starts_with(line, "info  depth ")) best_line = line;
+        EXPECT_EQ(score_of(best_line), c.score) << c.fen << "\n" << result.output;
+        EXPECT_EQ(depth_of(best_line), depth_of(reports.back())) << c.fen << "\n" << result.output;
     }
 }
 

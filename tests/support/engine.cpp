@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,20 @@ T_session_result run_engine(const std::string& input) {
     const int status = pclose(pipe);
     std::remove(input_path);
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+namespace {
+
+double milliseconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+}
+
+}  // namespace
+
+double waited_children_processor_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
 }
 
 namespace {
@@ -118,6 +133,22 @@ T_live_engine start_live_engine() {
 
 double session_ms(const T_live_engine& engine) { return clock_ms() - engine.started_ms; }
 
+double live_engine_processor_ms(const T_live_engine& engine) {
+    std::ifstream stat("/proc/" + std::to_string(engine.pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The command name in parentheses may hold blanks; the counters follow its ")": state
+    // is the 3rd field of the line, user and system time in clock ticks the 14th and 15th.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 13; ++i) fields >> field;
+    double user = 0, system = 0;
+    if (!(fields >> user >> system)) return -1;
+    return (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 void send_text(T_live_engine& engine, const std::string& text) {
     std::size_t sent = 0;
     while (engine.to_engine >= 0 && sent < text.size()) {
@@ -125,6 +156,14 @@ void send_text(T_live_engine& engine, const std::string& text) {
         if (wrote <= 0) return;
         sent += static_cast<std::size_t>(wrote);
     }
+}
+
+double live_engine_waiting_ms(const T_live_engine& engine) {
+    // Time on a processor, then time waiting in the run queue, in nanoseconds.
+    std::ifstream schedstat("/proc/" + std::to_string(engine.pid) + "/schedstat");
+    double running = 0, waiting = 0;
+    if (!(schedstat >> running >> waiting)) return -1;
+    return waiting / 1e6;
 }
 
 bool wait_for_line(T_live_engine& engine, const std::string& prefix, double timeout_ms) {

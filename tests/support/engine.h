@@ -21,6 +21,17 @@ struct T_session_result {
 // Runs build/morvane with `input` on its standard input and collects its standard output.
 T_session_result run_engine(const std::string& input);
 
+// A time the engine promises is measured here, outside it, where a busy machine can delay
+// an answer the engine gave in time. Such a delay comes and goes; the engine's own lateness
+// comes back on every run. So a timing case is run up to this many times and holds when
+// one run keeps the limit, and a failure shows the processor time the engine got beside
+// the wall-clock time of each run.
+inline constexpr int timing_runs = 3;
+
+// Processor time (user and system) of the engine processes this one has waited for, in
+// milliseconds, so far: the difference across run_engine is that run's share.
+double waited_children_processor_ms();
+
 // The legal moves of a position in the engine's notation (e7e8q), from its own
 // perft-checked generators.
 std::vector<std::string> legal_move_texts(const std::string& fen);
@@ -43,6 +54,12 @@ struct T_live_engine {
 };
 
 T_live_engine start_live_engine();
+// Processor time the live engine has used so far, in milliseconds (-1 when unknown).
+double live_engine_processor_ms(const T_live_engine& engine);
+// Time the live engine has spent ready to run but waiting for a processor that other
+// programs held, so far, in milliseconds (-1 when the system does not say): the part of
+// a wall-clock time that is the machine's, not the engine's.
+double live_engine_waiting_ms(const T_live_engine& engine);
 double session_ms(const T_live_engine& engine);
 // Writes the text as it stands (one or more lines, each with its line feed) in one write.
 void send_text(T_live_engine& engine, const std::string& text);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+
 // The lines of `text` without their line feeds; a last line without one counts too.
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -14,29 +16,6 @@ inline std::vector<std::string> lines_of(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
-}
-
-// The figures that depend on the machine's speed, " nps N" and " time T", with letters
-// in place of their numbers, so that the rest of a session compares byte for byte.
-inline std::string mask_speed(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const bool nps = text.compare(i, 5, " nps ") == 0;
-        const bool time = !nps && text.compare(i, 6, " time ") == 0;
-        if (!nps && !time) {
-            out += text[i++];
-            continue;
-        }
-        const std::size_t label = nps ? 5 : 6;
-        std::size_t end = i + label;
-        if (end < text.size() && text[end] == '-') ++end;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        out += text.substr(i, label);
-        out += nps ? "N" : "T";
-        i = end;
-    }
-    return out;
 }
 
 // "uci" then "isready".

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The console form of the engine's input poll. Wine gives a program started in a terminal a
 # real Windows console, so the engine runs in a tmux pane and the session is typed there:
-# "go infinite", then "stop" typed during the search must end it with one best move, a
-# second search must run on without waiting for a key (events left over from the last
-# line must not count as input), and "quit" ends the engine with status 1.
+# "stop" typed ahead, in the same burst of keys as its "go infinite", must be obeyed (the
+# poll must not throw away what was typed); "go infinite", then "stop" typed during the
+# search must end it with one best move, a second search must run on without waiting for
+# a key (events left over from the last line must not count as input); a key typed
+# during a search without its Enter must not stall the search, which goes on until the
+# line is finished; and "quit" ends the engine with status 1.
 # Usage: console_test.sh WINE64 MORVANE_EXE
 set -euo pipefail
 wine64=$1
@@ -35,7 +38,7 @@ server_pane=$(tmux -L "$server" list-panes -a -F '#{pane_id}' | head -1)
 
 # Wine sets the console up after the pane starts and drops what was typed before: say
 # "uci" until it is answered.
-for attempt in $(seq 30); do
+for _ in $(seq 30); do
     type_line uci
     sleep 2
     [ "$(count "^uciok")" -ge 1 ] && break
@@ -44,9 +47,16 @@ wait_for "uciok" 1 1
 type_line isready
 wait_for "readyok" 1 10
 type_line "position startpos"
-for search in 1 2; do
+
+# Both lines reach the console before the search's first poll.
+tmux -L "$server" send-keys -t "$server_pane" "go infinite" Enter "stop" Enter
+wait_for "bestmove " 1 10
+echo "search 1: the stop typed ahead was obeyed"
+
+for search in 2 3; do
+    deep=$(count "^info  nps .* depth 9 ")
     type_line "go infinite"
-    wait_for "info  nps .* depth 9 " "$search" 60
+    wait_for "info  nps .* depth 9 " $((deep + 1)) 60
     sleep 1
     reports=$(count "^info  nps ")
     type_line stop
@@ -58,6 +68,29 @@ for search in 1 2; do
     fi
     echo "search $search: stopped after $reports iteration reports with one bestmove"
 done
+
+# Half a line: the search must not wait for the rest of it. A stalled search reports no
+# root move at all until the Enter; a running one reports the next few within seconds
+# (a minute allows for a busy machine).
+deep=$(count "^info  nps .* depth 6 ")
+type_line "go infinite"
+wait_for "info  nps .* depth 6 " $((deep + 1)) 60
+tmux -L "$server" send-keys -t "$server_pane" -l s
+sleep 1
+before=$(count "^info currmove ")
+progress=$SECONDS
+while [ "$(count "^info currmove ")" -lt $((before + 5)) ]; do
+    if [ $((SECONDS - progress)) -ge 60 ]; then
+        echo "FAIL: a key typed without Enter stalled the search (no 5 more root moves reported in 60 s)" >&2
+        screen | tail -5 >&2
+        exit 1
+    fi
+    sleep 0.2
+done
+after=$(count "^info currmove ")
+type_line top
+wait_for "bestmove " 4 3
+echo "search 4: went on through a half-typed line ($before, then $after root moves reported), then stopped"
 type_line quit
 wait_for "exit status" 1 10
 if [ "$(count "^exit status 1$")" -ne 1 ]; then

@@ -3,11 +3,11 @@
 // answering "stop", "quit", "isready" and a closed pipe while the search runs.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "driver.h"
+#include "support/text.h"
 #include "support/transcripts.h"
 
 namespace {
@@ -15,10 +15,7 @@ namespace {
 const std::string engine = "morvane.exe";
 
 // What the Linux build writes for the same session: line feeds alone, the speed masked.
-std::string as_on_linux(const std::string& output) {
-    static const std::regex speed("(^|\n)info  nps -?[0-9]+ ");
-    return std::regex_replace(without_carriage_returns(output), speed, "$1info  nps N ");
-}
+std::string as_on_linux(const std::string& output) { return mask_speed(without_carriage_returns(output)); }
 
 // An engine after the handshake, searching the start position with `go`.
 void start_search(T_child& child, const std::string& go) {
