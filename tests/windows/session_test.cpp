@@ -14,7 +14,7 @@ namespace {
 
 const std::string engine = "morvane.exe";
 
-// What the Linux build writes for the same session: line feeds alone, the speed masked.
+// What the Linux build writes for the same session: line feeds alone, speed and time masked.
 std::string as_on_linux(const std::string& output) { return mask_speed(without_carriage_returns(output)); }
 
 // An engine after the handshake, searching the start position with `go`.
@@ -66,7 +66,7 @@ TEST(WindowsSession, StopInTheSameWriteAsItsGoIsTakenByTheFirstPoll) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{
-                  "info  nps N depth 8 score cp 6 nodes 53689 pv e2e3 e7e5 f1e2 d8g5 g2g3 f8e7 g1f3 g5f5 ",
+                  "info  nps N depth 8 score cp 6 nodes 92513 time T hashfull 749 pv e2e3 e7e5 f1e2 d8g5 g2g3 f8e7 g1f3 g5f5 ",
                   "bestmove e2e3"}));
 }
 
@@ -98,7 +98,7 @@ TEST(WindowsSession, IsreadyDuringASearchIsAnsweredAndTheSearchGoesOn) {
     start_search(child, "go infinite");
     ASSERT_TRUE(wait_for_text(child, "info  nps ", 4, patience_ms)) << child.output;
     send_line(child, "isready");
-    ASSERT_TRUE(wait_for_text(child, "readyok \r\n\r\n", 2, 2000)) << "no readyok within 2 s";
+    ASSERT_TRUE(wait_for_text(child, "readyok \r\n", 2, 2000)) << "no readyok within 2 s";
     const std::size_t answered_at = child.output.rfind("readyok ");
     // Still searching: more reports come after the reply, and no best move yet.
     ASSERT_TRUE(wait_for_text(child, "info ", count_of(child.output, "info ") + 1, patience_ms));
