@@ -70,11 +70,6 @@ void check_key(const T_Bitboard& b, u64 key_snapshot) {
     if (b.hash_key != key_snapshot) std::fputs("\nERROR HESH Test_Deepening \n", stdout);
 }
 
-std::int32_t nodes_per_second(u64 nodes, double elapsed) {
-    const double rate = static_cast<double>(nodes) / elapsed;
-    return rate >= 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(rate);
-}
-
 }  // namespace
 
 bool position_searchable(const T_Bitboard& b) {
@@ -120,12 +115,13 @@ void Deepening(T_Bitboard& b, std::int32_t depth, bool infinite, double wtime, d
         iteration_start_ms = now_ms();
         const std::int32_t r =
             b.colour_move == 1 ? root_white(search_state, b, list, i) : root_black(search_state, b, list, i);
-        const double elapsed = std::max(0.01, static_cast<double>(now_ms() - iteration_start_ms) / 1000.0);
+        const std::int64_t elapsed_ms = now_ms() - iteration_start_ms;
+        const double elapsed = std::max(0.01, static_cast<double>(elapsed_ms) / 1000.0);
         if (b.eval != test_eval) std::fputs("ERROR test_eval != bitboard->eval\n", stdout);
         check_key(b, key_snapshot);
         nodes_searched_total += search_state.nodes;
         const std::int32_t s = b.colour_move == 1 ? r : -r;
-        report_iteration(nodes_per_second(search_state.nodes, elapsed), i, s, search_state.nodes, PV_line);
+        report_iteration(nodes_per_second(search_state.nodes, elapsed_ms), i, s, search_state.nodes, PV_line);
         mate = s > 900000 || s < -900000;
         ++iterations;
         // An iteration that outlasted the whole budget says the next one would too.

@@ -99,6 +99,10 @@ void fill_key_list(u64* keys, int size);
 // Milliseconds on a monotonic clock.
 std::int64_t now_ms();
 
+// The speed figure of a report: nodes per second over at least 10 ms, in whole numbers so
+// that every build, whatever its floating-point unit, prints the same; INT32_MAX at most.
+std::int32_t nodes_per_second(u64 nodes, std::int64_t elapsed_ms);
+
 bool is_repetition(int ply);
 
 // ---- Searches ------------------------------------------------------------------
