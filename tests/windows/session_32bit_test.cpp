@@ -5,6 +5,7 @@
 // emulated engine costs about a minute, so one session holds every check, in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,10 +30,6 @@ std::string read_file(const char* path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::vector<std::string> first_lines(const std::vector<std::string>& lines, std::size_t count) {
-    return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(count, lines.size()))};
 }
 
 constexpr int start_up_ms = 600000;  // the emulated Wine takes a minute or more to start
@@ -68,8 +65,14 @@ TEST(Windows32BitSession, SameLinesAsLinuxThenHashStopAndQuit) {
     // CR LF.
     EXPECT_EQ(count_of(child.output, "\r\n"), count_of(child.output, "\n"));
     const std::string after_search = child.output;
-    EXPECT_EQ(first_lines(lines_of(with_times_masked(without_carriage_returns(after_search))), on_linux.size()),
-              on_linux);
+    const auto on_windows = lines_of(with_times_masked(without_carriage_returns(after_search)));
+    EXPECT_GE(on_windows.size(), on_linux.size());
+    for (std::size_t i = 0; i < std::min(on_windows.size(), on_linux.size()); ++i)
+        if (on_windows[i] != on_linux[i]) {
+            ADD_FAILURE() << "line " << i + 1 << " differs from Linux's\n  32-bit: " << on_windows[i]
+                          << "\n  Linux:  " << on_linux[i];
+            break;
+        }
 
     // The largest Hash fits a 32-bit process (it is large-address-aware): no message,
     // no exit, just the answer.
