@@ -42,7 +42,7 @@ export WINELOADERNOEXEC=1
 # as: a copy of the 64-bit loader in lib/wine/ with lib/ and share/ mirrored, and "wine"
 # beside it the script that runs the real 32-bit loader under the emulator.
 mkdir -p "$root/lib/wine" "$root/run"
-cp /usr/lib/wine/wine64 "$root/lib/wine/wine64"
+cmp -s /usr/lib/wine/wine64 "$root/lib/wine/wine64" || cp -f /usr/lib/wine/wine64 "$root/lib/wine/wine64"
 ln -sfn /usr/lib/wine/wineserver "$root/lib/wine/wineserver"
 ln -sfn /usr/lib/x86_64-linux-gnu "$root/lib/x86_64-linux-gnu"
 ln -sfn /usr/share "$root/share"
