@@ -143,10 +143,15 @@ std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& b, std::int32
 }
 
 std::int32_t nodes_per_second(u64 nodes, std::int64_t elapsed_ms) {
+    constexpr u64 most = INT32_MAX;
     // Whole numbers only: a floating-point division gives different last digits on
-    // different processors' arithmetic units.
-    const u64 ms = static_cast<u64>(std::max<std::int64_t>(elapsed_ms, 10));
-    const u64 limit = static_cast<u64>(INT32_MAX);
-    if (nodes > limit * ms / 1000) return INT32_MAX;
-    return static_cast<std::int32_t>(std::min(nodes * 1000 / ms, limit));
+    // different processors' arithmetic units. Below 10 ms the clock's grain would make up
+    // the figure; above some 570,000 years the remainder's product below could overflow.
+    constexpr std::int64_t longest_ms = static_cast<std::int64_t>(UINT64_MAX / 1000);
+    const auto ms = static_cast<u64>(std::clamp<std::int64_t>(elapsed_ms, 10, longest_ms));
+    // nodes * 1000 / ms without the product nodes * 1000, which can overflow: the
+    // thousands from the whole quotient, the rest from the remainder (below ms).
+    const u64 whole = nodes / ms;
+    if (whole > most / 1000) return INT32_MAX;
+    return static_cast<std::int32_t>(std::min(most, whole * 1000 + nodes % ms * 1000 / ms));
 }

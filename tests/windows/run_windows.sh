@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Windows builds from Linux: installs Debian's mingw-w64 compilers, Wine and tmux when they
-# are missing, builds the 64-bit and 32-bit programs, runs the Windows tests of the 64-bit
-# build under Wine, checks the 32-bit build's imports (these machines cannot run 32-bit
-# programs at all) and packs a zip of each.
+# Windows builds from Linux: installs Debian's mingw-w64 compilers, Wine, tmux and the
+# emulator that runs Wine's 32-bit loader when they are missing, builds the 64-bit and
+# 32-bit programs, runs the Windows tests of the 64-bit build under Wine, checks each
+# build's imports, packs a zip of each, and then runs the 32-bit engine's session
+# (run_windows_32bit.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -12,9 +13,15 @@ command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-i686
 [ -x /usr/lib/wine/wine64 ] || missing+=(wine wine64)
 command -v tmux >/dev/null || missing+=(tmux)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+# The 32-bit tests: Wine's 32-bit loader (Debian's i386 architecture) and qemu-i386.
+[ -x /usr/lib/wine/wine ] || missing+=(wine32:i386)
+command -v qemu-i386 >/dev/null || missing+=(qemu-user)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "== installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
   apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
@@ -31,3 +38,5 @@ for target in x86_64 i686; do
   ctest --test-dir "$build" --output-on-failure
   (cd "$build" && cpack >/dev/null && ls morvane-*.zip)
 done
+
+bash tests/windows/run_windows_32bit.sh
