@@ -9,7 +9,10 @@
 
 #include "eval/eval.h"
 #include "protocol/platform.h"
+#include "protocol/processor.h"
 #include "protocol/protocol.h"
+
+extern const T_processor_check processor_check{"morvane-bench", compiled_instruction_set, nullptr};
 
 namespace {
 
