@@ -2,7 +2,7 @@
 # Windows builds from Linux: installs Debian's mingw-w64 compilers, Wine and tmux when they
 # are missing, builds the 64-bit and 32-bit programs, runs the Windows tests of the 64-bit
 # build under Wine, checks the 32-bit build's imports (these machines cannot run 32-bit
-# programs at all) and packs a zip of each.
+# programs at all) and packs a zip of each, checking what it holds.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -29,5 +29,11 @@ for target in x86_64 i686; do
   cmake --build "$build" -j2
   echo "== Windows $target: tests"
   ctest --test-dir "$build" --output-on-failure
-  (cd "$build" && cpack >/dev/null && ls morvane-*.zip)
+  cmake --build "$build" --target package >/dev/null
+  zip=$(ls "$build"/morvane-*-windows-"$target".zip)
+  entries=$(cmake -E tar tf "$zip")
+  for entry in bin/morvane.exe bin/morvane-portable.exe bin/morvane-perft.exe bin/morvane-bench.exe README.md LICENSE; do
+    grep -qx "$entry" <<<"$entries" || { echo "$zip lacks $entry"; exit 1; }
+  done
+  echo "$zip"
 done
