@@ -85,3 +85,32 @@ int square_attacked_by_white(const T_Bitboard& bitboard, int s);
 u64 perft_white(T_Bitboard& bitboard, int depth);
 u64 perft_black(T_Bitboard& bitboard, int depth);
 u64 perft(T_Bitboard& bitboard, int depth);
+
+// Makes move i of the list and keeps it only when it leaves the mover's own king safe;
+// otherwise takes it back at once and answers false.
+inline bool make_legal_move_white(const T_list_moves& list, int i, T_Bitboard& bitboard, T_undo& undo) {
+    make_move_white(list, i, bitboard, undo);
+    if (!white_king_attacked(bitboard)) return true;
+    unmake_move_white(bitboard, list, i, undo);
+    return false;
+}
+
+inline bool make_legal_move_black(const T_list_moves& list, int i, T_Bitboard& bitboard, T_undo& undo) {
+    make_move_black(list, i, bitboard, undo);
+    if (!black_king_attacked(bitboard)) return true;
+    unmake_move_black(bitboard, list, i, undo);
+    return false;
+}
+
+// Whether move i of the list (for the side to move) is legal; the position is left as it was.
+inline bool move_is_legal(T_Bitboard& bitboard, const T_list_moves& list, int i) {
+    T_undo undo;
+    if (bitboard.colour_move == 1) {
+        if (!make_legal_move_white(list, i, bitboard, undo)) return false;
+        unmake_move_white(bitboard, list, i, undo);
+    } else {
+        if (!make_legal_move_black(list, i, bitboard, undo)) return false;
+        unmake_move_black(bitboard, list, i, undo);
+    }
+    return true;
+}

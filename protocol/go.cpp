@@ -34,44 +34,86 @@ void prepare_search() {
 
 }  // namespace
 
-void go_command(T_Bitboard& b) {
-    std::memcpy(go_buffer, line_buffer, sizeof go_buffer);
+namespace {
+
+bool is_go_keyword(const char* token) {
+    static const char* const keywords[] = {"searchmoves", "ponder", "wtime",    "btime",    "winc", "binc",
+                                           "movestogo",   "depth",  "nodes",    "mate",     "movetime", "infinite"};
+    for (const char* keyword : keywords)
+        if (token_equals(token, keyword)) return true;
+    return false;
+}
+
+// The moves after "searchmoves" run to the end of the line or to the next keyword.
+// Words too long to be a move are kept cut short, so that they match no move.
+char* read_searchmoves(char* p, T_go_limits& limits) {
+    for (;;) {
+        char* const before = p;
+        const char* token = next_token(p);
+        if (!token) return p;
+        if (is_go_keyword(token)) return before;
+        if (limits.searchmoves_count == max_searchmoves) continue;
+        char* const text = limits.searchmoves[limits.searchmoves_count++];
+        std::strncpy(text, token, searchmove_text_size - 1);
+        text[searchmove_text_size - 1] = '\0';
+    }
+}
+
+}  // namespace
+
+void read_go_limits(const char* text, T_go_limits& limits) {
+    limits = T_go_limits{};
+    std::strncpy(go_buffer, text, sizeof go_buffer - 1);
+    go_buffer[sizeof go_buffer - 1] = '\0';
     char* p = go_buffer;
     next_token(p);
 
-    std::int32_t depth = -1;
-    bool infinite = false;
-    double wtime = -1.0, btime = -1.0, movetime = -1.0;
     // A keyword standing last, without its value, leaves that limit absent.
     while (const char* token = next_token(p)) {
         if (token_equals(token, "infinite")) {
-            infinite = true;
+            limits.infinite = true;
+            continue;
+        }
+        if (token_equals(token, "searchmoves")) {
+            p = read_searchmoves(p, limits);
             continue;
         }
         const bool takes_value = token_equals(token, "depth") || token_equals(token, "wtime") ||
                                  token_equals(token, "btime") || token_equals(token, "movetime") ||
                                  token_equals(token, "winc") || token_equals(token, "binc") ||
-                                 token_equals(token, "movestogo");
+                                 token_equals(token, "movestogo") || token_equals(token, "nodes") ||
+                                 token_equals(token, "mate");
         if (!takes_value) continue;
         const char* value = next_token(p);
         if (!value) break;
         const std::int32_t number = text_to_int(value);
-        if (token_equals(token, "depth")) depth = number;
-        if (token_equals(token, "wtime")) wtime = number / 1000.0;
-        if (token_equals(token, "btime")) btime = number / 1000.0;
-        if (token_equals(token, "movetime")) movetime = number / 1000.0;
+        if (token_equals(token, "depth")) limits.depth = number;
+        if (token_equals(token, "wtime")) limits.wtime = number / 1000.0;
+        if (token_equals(token, "btime")) limits.btime = number / 1000.0;
+        if (token_equals(token, "movetime")) limits.movetime = number / 1000.0;
+        // A count of nodes or moves below 1 asks for nothing.
+        if (token_equals(token, "nodes")) limits.nodes = number > 0 ? static_cast<u64>(number) : 0;
+        if (token_equals(token, "mate")) limits.mate = number > 0 ? number : 0;
     }
+}
+
+void go_command(T_Bitboard& b) {
+    // The reports' time counts from here, as the client does.
+    const std::int64_t received_ms = now_ms();
+    static T_go_limits limits;
+    read_go_limits(line_buffer, limits);
+    limits.received_ms = received_ms;
 
     prepare_search();
     // A position without both kings, or with the side not to move in check, cannot be
     // searched without capturing a king.
     if (!position_searchable(b)) {
-        if (infinite) {
+        if (limits.infinite) {
             search_state.stop_ordered = false;
             wait_for_stop(search_state);
         }
         std::fputs("bestmove 0000\n", stdout);
         return;
     }
-    Deepening(b, depth, infinite, wtime, btime, movetime);
+    Deepening(b, limits);
 }

@@ -1,7 +1,8 @@
-// Standard input for the single-threaded engine. The program keeps its own buffer and
-// reads the descriptor directly, so nothing waits unseen in a library buffer: the poll
-// during a search sees a "stop" even when it arrived in the same read as its "go".
-#include <algorithm>
+// Standard input for the single-threaded engine, and what the search does with a line it
+// reads while it runs. The program keeps its own buffer and reads the descriptor
+// directly, so nothing waits unseen in a library buffer: the poll during a search sees a
+// "stop" even when it arrived in the same read as its "go". When to poll is the search
+// clock's business (search/clock.cpp).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -112,37 +113,21 @@ void obey_search_line(T_search_state& state) {
         state.stop_search = true;
         state.stop_ordered = true;
     } else if (std::strcmp(line, "isready") == 0) {
-        std::fputs("readyok \n\n", stdout);
+        std::fputs("readyok \n", stdout);
     }
 }
-
-// A look at the clock costs far less than a leaf's capture search, but is still not
-// worth taking at every node.
-constexpr std::int32_t nodes_per_clock_check = 1024;
 
 }  // namespace
 
 void poll_input(T_search_state& state) {
-    if (input_waiting()) {
-        if (!read_line(state.input_line)) state.input_line[0] = '\0';
-        obey_search_line(state);
-    }
-    const double elapsed = std::max(0.01, static_cast<double>(now_ms() - iteration_start_ms) / 1000.0);
-    if (state.hard_time_limit > 0 && elapsed > state.hard_time_limit) state.stop_search = true;
-}
-
-void start_clock_checks(T_search_state& state, std::int64_t deadline_ms) {
-    state.deadline_ms = deadline_ms;
-    state.clock_countdown = deadline_ms > 0 ? nodes_per_clock_check : INT32_MAX;
-}
-
-void check_deadline(T_search_state& state) {
-    if (state.deadline_ms <= 0) {
-        state.clock_countdown = INT32_MAX;
-        return;
-    }
-    state.clock_countdown = nodes_per_clock_check;
-    if (now_ms() >= state.deadline_ms) state.stop_search = true;
+    // A client that stopped reading our output cannot send "stop" either.
+    if (state.infinite && std::ferror(stdout)) state.stop_search = true;
+    if (!input_waiting()) return;
+    if (read_line(state.input_line)) return obey_search_line(state);
+    state.input_line[0] = '\0';
+    // The client is gone (its end of the input closed, or it stopped reading our output):
+    // nobody will ever send the "stop" an infinite search waits for.
+    if (state.infinite) state.stop_search = true;
 }
 
 void wait_for_stop(T_search_state& state) {
@@ -151,27 +136,4 @@ void wait_for_stop(T_search_state& state) {
         if (!read_line(state.input_line)) return;
         obey_search_line(state);
     }
-}
-
-// Every leaf passes through here: one comparison and one increment, and once in
-// 50,001 leaves a look at the input and the clock. (The quiescence search that follows
-// counts down to the next look at a fixed move time's deadline.)
-std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
-                                bool pv_node, int ply) {
-    if (state.poll_count > 50000) {
-        poll_input(state);
-        state.poll_count = 0;
-    }
-    ++state.poll_count;
-    return quiesce_white(b, alpha, beta, ply, pv_node);
-}
-
-std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
-                                bool pv_node, int ply) {
-    if (state.poll_count > 50000) {
-        poll_input(state);
-        state.poll_count = 0;
-    }
-    ++state.poll_count;
-    return quiesce_black(b, alpha, beta, ply, pv_node);
 }

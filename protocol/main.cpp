@@ -1,7 +1,9 @@
 // Entry point: one position record for the whole run, unbuffered output, and the
-// command loop until the input ends or "quit" arrives. The processor check
+// command loop until the input ends or "quit" arrives. "morvane bench [depth]" runs the
+// bench instead, as testing frameworks expect of an engine. The processor check
 // (processor.cpp) has run before.
 #include <cstdio>
+#include <cstring>
 
 #include "protocol/platform.h"
 #include "protocol/processor.h"
@@ -18,8 +20,9 @@ namespace {
 T_Bitboard bitboard;
 }
 
-int main() {
+int main(int argc, char** argv) {
     platform_start();
+    if (argc > 1 && std::strcmp(argv[1], "bench") == 0) return bench_command(argc > 2 ? argv[2] : nullptr);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     bitboard = T_Bitboard{};
     return command_loop(bitboard);

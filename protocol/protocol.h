@@ -43,30 +43,30 @@ inline constexpr const char* start_position_text = "fen rnbqkbnr/pppppppp/8/8/8/
 void read_fen(T_Bitboard& bitboard, const char* text);
 void position_command(T_Bitboard& bitboard);
 void replay_move(T_Bitboard& bitboard, const char* text);
+// Reads a "go" line's limits (unknown words are skipped; a keyword without its value
+// leaves that limit absent) and, in go_command, searches with them.
+void read_go_limits(const char* text, T_go_limits& limits);
 void go_command(T_Bitboard& bitboard);
 
+// The bench (the fixed positions to `depth_text` plies, or the default depth when null):
+// one line per position, then the node total and the speed. 0, or 2 for a bad depth.
+int bench_command(const char* depth_text);
+
+// The search's reports. Every line with a principal variation also says how long the
+// search has run since its "go" and how many nodes it has counted since then.
 void report_currmove(const T_list_moves& list, int i, int number, int depth);
-void report_best_line(std::int32_t score, const T_PV_line& p_PV_best_point, std::int32_t depth, bool white_root,
-                      u64 nodes);
-void report_iteration(std::int32_t nps, std::int32_t depth, std::int32_t score, u64 nodes, const T_PV_line& line);
+// The root's best line so far, written when it changes (state.root_line: which line).
+void report_best_line(const T_search_state& state, std::int32_t score, const T_PV_line& line, bool white_root);
+// A finished iteration's line `line_number` (1: the best), its score for White.
+void report_iteration(const T_search_state& state, std::int32_t score, const T_PV_line& line, int line_number);
 void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move);
 
-// Reads a waiting line and checks the iteration's hard time limit. "stop", "quit" and
-// the limit set state.stop_search; "isready" is answered at once and the search goes
-// on; any other line is consumed and dropped.
+// Reads a waiting line, if any: "stop" and "quit" set state.stop_search; "isready" is
+// answered at once and the search goes on; any other line is consumed and dropped. The
+// end of the input stops an infinite search, which nothing else could end.
 void poll_input(T_search_state& state);
-
-// A fixed move time's deadline (milliseconds on the clock of now_ms; 0: none), checked
-// by check_deadline every so many capture-search nodes once start_clock_checks set it.
-void start_clock_checks(T_search_state& state, std::int64_t deadline_ms);
-void check_deadline(T_search_state& state);
 
 // After an infinite search has finished its deepening: blocks on the input until
 // "stop" or "quit" (answering "isready" meanwhile) or the end of the input. Returns at
 // once when the search already read its "stop".
 void wait_for_stop(T_search_state& state);
-
-std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,
-                                bool pv_node, int ply);
-std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,
-                                bool pv_node, int ply);

@@ -1,6 +1,7 @@
 // Everything the engine writes about a search: "info currmove", the best-line and
 // iteration "info" lines, and "bestmove". Each line is assembled first and written
-// in one piece.
+// in one piece. Clients show a line's time and node count beside it (some show nothing
+// at all without them), so both count from the "go": the nodes only ever grow.
 #include <cstdio>
 #include <cstdlib>
 
@@ -84,7 +85,23 @@ void write(const T_text& t) {
 
 std::int32_t last_reported_score = -999999999;
 std::int32_t last_reported_depth = 0;
+std::int32_t last_reported_line = 1;
 
+u64 nodes_since_go(const T_search_state& state) { return state.nodes_before + state.nodes; }
+
+// " nodes N time MS": what the search has done since its "go".
+void add_progress(T_text& t, u64 nodes, std::int64_t elapsed_ms) {
+    add(t, " nodes ");
+    add_unsigned(t, nodes);
+    add(t, " time ");
+    add_number(t, elapsed_ms);
+}
+
+void add_line_number(T_text& t, int line_number) {
+    if (multipv_lines <= 1) return;
+    add(t, " multipv ");
+    add_number(t, line_number);
+}
 }  // namespace
 
 void report_currmove(const T_list_moves& list, int i, int number, int depth) {
@@ -99,23 +116,23 @@ void report_currmove(const T_list_moves& list, int i, int number, int depth) {
     write(t);
 }
 
-void report_best_line(std::int32_t score, const T_PV_line& line, std::int32_t depth, bool white_root, u64 nodes) {
-    T_text t{};
-    if (score == last_reported_score) {
-        add(t, "\n");
-        if (depth == last_reported_depth) return write(t);
-    }
+void report_best_line(const T_search_state& state, std::int32_t score, const T_PV_line& line, bool white_root) {
+    const std::int32_t depth = state.iteration_depth;
+    // A root move that leaves the best line as it was has nothing to report.
+    if (score == last_reported_score && depth == last_reported_depth && state.root_line == last_reported_line) return;
     last_reported_score = score;
     last_reported_depth = depth;
+    last_reported_line = state.root_line;
+    T_text t{};
     add(t, "info ");
     add(t, " depth ");
     add_number(t, depth);
     add(t, " seldepth ");
     add_number(t, line.length);
     add_score(t, white_root ? score : -score, line.length);
-    add(t, " nodes ");
-    add_unsigned(t, nodes);
     if (std::abs(line.score_move) == std::abs(score)) {
+        add_progress(t, nodes_since_go(state), search_elapsed_ms(state));
+        add_line_number(t, state.root_line);
         add(t, " pv ");
         for (int k = 0; k < line.length; ++k) {
             add_move(t, line.moves[k]);
@@ -124,6 +141,8 @@ void report_best_line(std::int32_t score, const T_PV_line& line, std::int32_t de
         }
     } else {
         // The line does not belong to the score: a self-check failure, shown in its place.
+        add(t, " nodes ");
+        add_unsigned(t, nodes_since_go(state));
         add(t, "\nERROR LINE \n value = ");
         add_number(t, score);
         add(t, "\n p_PV_best_point.score_move = ");
@@ -134,16 +153,20 @@ void report_best_line(std::int32_t score, const T_PV_line& line, std::int32_t de
     write(t);
 }
 
-void report_iteration(std::int32_t nps, std::int32_t depth, std::int32_t score, u64 nodes, const T_PV_line& line) {
+void report_iteration(const T_search_state& state, std::int32_t score, const T_PV_line& line, int line_number) {
+    const u64 nodes = nodes_since_go(state);
+    const std::int64_t elapsed_ms = search_elapsed_ms(state);
     T_text t{};
     add(t, "info ");
     add(t, " nps ");
-    add_number(t, nps);
+    add_number(t, nodes_per_second(nodes, elapsed_ms));
     add(t, " depth ");
-    add_number(t, depth);
+    add_number(t, state.iteration_depth);
     add_score(t, score, line.length);
-    add(t, " nodes ");
-    add_unsigned(t, nodes);
+    add_progress(t, nodes, elapsed_ms);
+    add(t, " hashfull ");
+    add_number(t, hash_full_permille());
+    add_line_number(t, line_number);
     add(t, " pv ");
     for (int k = 0; k < line.length; ++k) {
         add_move(t, line.moves[k]);

@@ -104,3 +104,11 @@ void hash_move_to_front(T_list_moves& list, u64 key) {
     if (slot.key != key) return;
     move_to_index(list, static_cast<u32>(slot.move), 0);
 }
+
+std::int32_t hash_full_permille() {
+    if (!hash_table) return 0;
+    const u64 sample = hash_mask + 1 < 1000 ? hash_mask + 1 : 1000;
+    u64 used = 0;
+    for (u64 i = 0; i < sample; ++i) used += hash_table[i].key != empty_key;
+    return static_cast<std::int32_t>(used * 1000 / sample);
+}

@@ -7,25 +7,6 @@
 
 namespace {
 
-// The horizon steps poll the input once in 50,001 leaves, but on an overcrowded board
-// (a FEN with a dozen queens and promoting pawns) one leaf's capture search can run for
-// minutes. Counting capture nodes as well keeps "stop", "quit" and the time limit alive
-// there; once a stop is set, capture searches stand pat at once and leave their lines
-// alone, and the root throws the interrupted move's score away.
-constexpr int capture_nodes_per_poll = 100000;
-int capture_nodes = 0;
-
-// Every leaf's capture search starts here, so this is also where a fixed move time's
-// deadline is watched, often enough to answer within a few milliseconds.
-inline bool capture_search_stopped() {
-    if (++capture_nodes > capture_nodes_per_poll) {
-        capture_nodes = 0;
-        poll_input(search_state);
-    }
-    if (--search_state.clock_countdown < 0) check_deadline(search_state);
-    return search_state.stop_search;
-}
-
 // Captures that cannot lift the score back to the bound are not even generated: the
 // victims leave the opponent's occupancy board (and only that board, so they still
 // block lines) for the length of the generator call.
@@ -45,7 +26,7 @@ u64 prunable_victims(const u64* pieces, std::int32_t shortfall) {
 
 std::int32_t quiesce_white(T_Bitboard& b, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node) {
     const std::int32_t stand_pat = evaluate_position(b) + b.eval;
-    if (capture_search_stopped()) return stand_pat;
+    if (capture_search_stopped(search_state)) return stand_pat;
     if (ply >= max_ply) {
         if (pv_node) pv_from_path(ply, stand_pat);
         return stand_pat;
@@ -102,7 +83,7 @@ std::int32_t quiesce_white(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
 
 std::int32_t quiesce_black(T_Bitboard& b, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node) {
     const std::int32_t stand_pat = evaluate_position(b) + b.eval;
-    if (capture_search_stopped()) return stand_pat;
+    if (capture_search_stopped(search_state)) return stand_pat;
     if (ply >= max_ply) {
         if (pv_node) pv_from_path(ply, stand_pat);
         return stand_pat;

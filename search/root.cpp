@@ -1,6 +1,7 @@
 // Root search: every root move to the iteration's depth, principal-variation style.
 // The root list lives across iterations; each move's score becomes its key, so the
-// next iteration's sort follows this one's results.
+// next iteration's sort follows this one's results. For the second and later best
+// lines the driver hands in a list without the moves of the lines already found.
 #include <cstdio>
 
 #include "protocol/protocol.h"
@@ -53,9 +54,7 @@ std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list
 
     for (int i = 0; i < list.count; ++i) {
         const u32 m = list.moves[i];
-        make_move_white(list, i, b, undo);
-        if (white_king_attacked(b)) {
-            unmake_move_white(b, list, i, undo);
+        if (!make_legal_move_white(list, i, b, undo)) {
             list.keys[i] = -1000000;
             continue;
         }
@@ -89,10 +88,11 @@ std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list
             pv_save(p_PV_best_point);
             line_taken = true;
             if (best != p_PV_best_point.score_move) std::fputs("ERROR white value \n", stdout);
-            hash_store(1, state.iteration_depth, 0, list, i, key, best, -infinity, infinity);
+            // Only the best line speaks for the position; the lines after it leave out better moves.
+            if (state.root_line == 1) hash_store(1, state.iteration_depth, 0, list, i, key, best, -infinity, infinity);
         }
         ++number;
-        report_best_line(best, p_PV_best_point, depth, true, state.nodes);
+        report_best_line(state, best, p_PV_best_point, true);
     }
 
     check_position(snapshot, b);
@@ -125,9 +125,7 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list
 
     for (int i = 0; i < list.count; ++i) {
         const u32 m = list.moves[i];
-        make_move_black(list, i, b, undo);
-        if (black_king_attacked(b)) {
-            unmake_move_black(b, list, i, undo);
+        if (!make_legal_move_black(list, i, b, undo)) {
             list.keys[i] = 1000000;
             continue;
         }
@@ -161,10 +159,11 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list
             pv_save(p_PV_best_point);
             line_taken = true;
             if (best != p_PV_best_point.score_move) std::fputs("ERROR black value \n", stdout);
-            hash_store(1, state.iteration_depth, 0, list, i, key, best, -infinity, infinity);
+            // Only the best line speaks for the position; the lines after it leave out better moves.
+            if (state.root_line == 1) hash_store(1, state.iteration_depth, 0, list, i, key, best, -infinity, infinity);
         }
         ++number;
-        report_best_line(best, p_PV_best_point, depth, false, state.nodes);
+        report_best_line(state, best, p_PV_best_point, false);
     }
 
     check_position(snapshot, b);

@@ -109,9 +109,7 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
         const u32 m = list.moves[i];
-        make_move_white(list, i, b, undo);
-        if (white_king_attacked(b)) {
-            unmake_move_white(b, list, i, undo);
+        if (!make_legal_move_white(list, i, b, undo)) {
             continue;
         }
         ++state.nodes;
@@ -220,9 +218,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
         const u32 m = list.moves[i];
-        make_move_black(list, i, b, undo);
-        if (black_king_attacked(b)) {
-            unmake_move_black(b, list, i, undo);
+        if (!make_legal_move_black(list, i, b, undo)) {
             continue;
         }
         ++state.nodes;

@@ -46,6 +46,8 @@ void hash_store(int kind, int depth, int ply, const T_list_moves& list, int i, u
 std::int32_t hash_probe_white(int depth, u64 key, int ply, std::int32_t alpha, std::int32_t beta);
 std::int32_t hash_probe_black(int depth, u64 key, int ply, std::int32_t alpha, std::int32_t beta);
 void hash_move_to_front(T_list_moves& list, u64 key);
+// How full the table is, in thousandths, from its first thousand slots.
+std::int32_t hash_full_permille();
 
 // ---- Move ordering and principal variation -------------------------------------
 struct T_PV_line {
@@ -67,28 +69,68 @@ void pv_save(T_PV_line& destination);
 void pv_restore(const T_PV_line& source);
 void pv_from_path(int ply, std::int32_t score);
 
+// ---- Search limits and the search's clock ------------------------------------------
+// Every limit of one "go", filled by the go reader and read by the search in one place.
+inline constexpr int max_iterations = 50;
+inline constexpr int max_searchmoves = 256;
+inline constexpr int searchmove_text_size = 8;
+
+struct T_go_limits {
+    std::int32_t depth = -1;      // iterations; -1: none given
+    double wtime = -1.0;          // seconds on the clocks; -1: none given
+    double btime = -1.0;
+    double movetime = -1.0;       // seconds for this move; -1: none given
+    bool infinite = false;
+    u64 nodes = 0;                // 0: no node limit
+    std::int32_t mate = 0;        // mate in this many moves; 0: none sought
+    std::int64_t received_ms = 0; // when the "go" line was read (now_ms); 0: when the search starts
+    int searchmoves_count = 0;    // root moves to search, as the client wrote them; none: all
+    char searchmoves[max_searchmoves][searchmove_text_size];
+};
+
+// How often the search looks up from its work. Every leaf counts towards a look at the
+// input; every capture-search node counts towards a look at the clock (only while a
+// fixed move time or a node limit runs), and towards a look at the input too, since one
+// leaf's capture search on an overcrowded board can run for minutes.
+inline constexpr std::int32_t leaves_per_input_poll = 50000;
+inline constexpr std::int32_t capture_nodes_per_input_poll = 100000;
+inline constexpr std::int32_t capture_nodes_per_clock_check = 1024;
+// A fixed move time stops the search this long before it is up, so that the answer still
+// reaches the client in time; short move times keep half of theirs.
+inline constexpr std::int64_t fixed_time_margin_ms = 50;
+
+struct T_search_clock {
+    std::int64_t start_ms;           // when the "go" line was read
+    std::int64_t iteration_start_ms;
+    std::int64_t deadline_ms;        // a fixed move time's end, less the margin; 0: none
+    double hard_time_limit;          // seconds one iteration may run; not applied unless above 0
+    u64 node_limit;                  // 0: none
+    std::int32_t countdown;          // capture-search nodes until the next look at the clock
+    std::int32_t capture_nodes;      // capture-search nodes since the last look at the input
+};
+
 // ---- Search state and key histories --------------------------------------------
 inline constexpr int input_line_size = 65536;
 inline constexpr int game_keys_size = 1000;
 inline constexpr int key_history_size = 120;
 
 struct T_search_state {
-    std::int32_t poll_count;
+    std::int32_t poll_count;  // leaves since the last look at the input
     std::int32_t iteration_depth;
     bool stop_search;
-    u64 nodes;
+    u64 nodes;                // this iteration's nodes
+    u64 nodes_before;         // the nodes of this search's finished iterations
     char input_line[input_line_size];
     std::int32_t best_from;
     std::int32_t best_to;
     bool null_move_enabled;
-    double hard_time_limit;  // seconds; not applied unless above 0
-    bool stop_ordered;       // "stop" or "quit" was read during this search
-    std::int64_t deadline_ms;       // "go movetime": the search stops here; 0: none
-    std::int32_t clock_countdown;   // capture-search nodes until the next look at the clock
+    bool infinite;            // "go infinite": only "stop" (or the end of the input) ends it
+    bool stop_ordered;        // "stop" or "quit" was read during this search
+    std::int32_t root_line;   // which line of a multi-line search the root is looking for (1: the best)
+    T_search_clock clock;
 };
 
 extern T_search_state search_state;
-extern std::int64_t iteration_start_ms;
 extern u64 game_keys[game_keys_size];
 extern std::int32_t game_length;
 extern u64 key_history[key_history_size];
@@ -96,10 +138,48 @@ extern u64 key_history[key_history_size];
 // Entry i becomes -i, so entries that hold no position never compare equal.
 void fill_key_list(u64* keys, int size);
 
+bool is_repetition(int ply);
+
 // Milliseconds on a monotonic clock.
 std::int64_t now_ms();
 
-bool is_repetition(int ply);
+// The time budget in seconds (-1: none) for the side to move, from its clock or the
+// fixed move time, and the number of iterations the search may run.
+double time_budget(const T_Bitboard& bitboard, double wtime, double btime, double movetime);
+int depth_limit(double budget, bool infinite, std::int32_t depth);
+int iteration_limit(double budget, const T_go_limits& limits);
+
+// Test harnesses cap the depth of every search (iterations) and how long one iteration
+// may run (seconds) with these; 0 means no cap.
+extern int search_depth_cap;
+extern double search_seconds_cap;
+
+// Sets the clock for one search, and parks it when the search is over.
+void start_search_clock(T_search_state& state, const T_go_limits& limits, double budget);
+void stop_search_clock(T_search_state& state);
+std::int64_t search_elapsed_ms(const T_search_state& state);
+// A look at the deadline and the node limit (sets stop_search when either is reached),
+// and at the iteration's hard limit.
+void check_clock(T_search_state& state);
+void check_hard_limit(T_search_state& state);
+void capture_node_poll(T_search_state& state);
+
+// Every capture-search node: the rare looks at the input and the clock, and whether the
+// search is stopping.
+inline bool capture_search_stopped(T_search_state& state) {
+    if (++state.clock.capture_nodes > capture_nodes_per_input_poll) capture_node_poll(state);
+    if (--state.clock.countdown < 0) check_clock(state);
+    return state.stop_search;
+}
+
+// The leaf poll in front of the capture search.
+std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,
+                                bool pv_node, int ply);
+std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta,
+                                bool pv_node, int ply);
+
+// Nodes over elapsed milliseconds (at least 10), in whole numbers, saturated to 32 bits.
+std::int32_t nodes_per_second(u64 nodes, std::int64_t elapsed_ms);
 
 // ---- Searches ------------------------------------------------------------------
 std::int32_t quiesce_white(T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node);
@@ -117,17 +197,13 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& bitboard, T_list_move
 // positions the search can answer without capturing a king.
 bool position_searchable(const T_Bitboard& bitboard);
 
-// The time budget in seconds (-1: none) for the side to move, from its clock or the
-// fixed move time, and the number of iterations the search may run.
-double time_budget(const T_Bitboard& bitboard, double wtime, double btime, double movetime);
-int depth_limit(double budget, bool infinite, std::int32_t depth);
 
 // Nodes of every iteration of every search since the program started (for the bench).
 extern u64 nodes_searched_total;
 
-// Test harnesses cap the depth of every search (iterations) and how long one iteration
-// may run (seconds) with these; 0 means no cap.
-extern int search_depth_cap;
-extern double search_seconds_cap;
 
-void Deepening(T_Bitboard& bitboard, std::int32_t depth, bool infinite, double wtime, double btime, double movetime);
+// How many best lines each iteration finds and reports (the MultiPV option).
+inline constexpr std::int32_t max_multipv = 32;
+extern std::int32_t multipv_lines;
+
+void Deepening(T_Bitboard& bitboard, const T_go_limits& limits);

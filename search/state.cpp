@@ -1,21 +1,13 @@
-// Program-wide search state, the key lists, the clock and repetition detection.
-#include <chrono>
-
+// Program-wide search state, the key lists and repetition detection.
 #include "search/search.h"
 
 T_search_state search_state;
-std::int64_t iteration_start_ms;
 u64 game_keys[game_keys_size];
 std::int32_t game_length;
 u64 key_history[key_history_size];
 
 void fill_key_list(u64* keys, int size) {
     for (int i = 0; i < size; ++i) keys[i] = u64{0} - static_cast<u64>(i);
-}
-
-std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Only positions an even number of plies back, and at least four, can repeat with

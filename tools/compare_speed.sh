@@ -74,7 +74,7 @@ cpu_seconds() {  # command... (its standard output and error go to $work/out and
 bench_run() {  # side dir
   local cpu total nps
   cpu=$(cpu_seconds "$2/morvane-bench")
-  total=$(awk '/^Total nodes:/ { print $3 }' "$work/out")
+  total=$(awk '/^(Total nodes|Nodes searched):/ { print $NF }' "$work/out")
   nps=$(awk '/^Nodes\/second:/ { print $2 }' "$work/out")
   echo "$total" >>"$work/$1.totals"
   echo "$nps" >>"$work/$1.bench"

@@ -131,12 +131,10 @@ async function handshake(engine) {
     return (await expect_line(engine, 'uciok ', identification, 5000)) || (await synchronise(engine));
 }
 
-// "isready" answers "readyok " and one empty line; nothing else may be pending.
+// "isready" answers "readyok "; nothing else may be pending.
 async function synchronise(engine) {
     send(engine, 'isready\n');
-    const problem = await expect_line(engine, 'readyok ', () => false, 5000);
-    if (problem) return problem;
-    return expect_line(engine, '', () => false, 5000);
+    return expect_line(engine, 'readyok ', () => false, 5000);
 }
 
 async function quit_engine(engine) {
@@ -160,11 +158,12 @@ async function quit_engine(engine) {
 // ---- Checking one search ----------------------------------------------------------------
 
 const bestmove_pattern = /^bestmove ([a-h][1-8][a-h][1-8][nbrq]?)$/;
-const iteration_pattern = /^info {2}nps -?\d+ depth (\d+) score (?:cp|mate) -?\d+ nodes \d+ pv ((?:\S+ )*)$/;
+const iteration_pattern =
+    /^info {2}nps \d+ depth (\d+) score (?:cp|mate) -?\d+ nodes \d+ time \d+ hashfull \d+ pv ((?:\S+ )*)$/;
 const currmove_pattern = /^info currmove [a-h][1-8][a-h][1-8] currmovenumber \d+ depth \d+$/;
 // Best-line moves carry a letter (a blank for ordinary moves, none after en passant).
 const best_line_pattern =
-    /^info {2}depth \d+ seldepth \d+ score (?:cp|mate) -?\d+ nodes \d+ pv (?:[a-h][1-8][a-h][1-8][nbrq ]? )*$/;
+    /^info {2}depth \d+ seldepth \d+ score (?:cp|mate) -?\d+ nodes \d+ time \d+ pv (?:[a-h][1-8][a-h][1-8][nbrq ]? )*$/;
 
 function legal_texts(chess) {
     return chess.moves({ verbose: true }).map((move) => move.lan);
@@ -235,7 +234,7 @@ async function read_search(engine, chess, timeout_ms) {
             last_iteration = { depth: Number(iteration[1]), moves: iteration[2].split(' ').filter(Boolean) };
             continue;
         }
-        if (line === '' || currmove_pattern.test(line)) continue;
+        if (currmove_pattern.test(line)) continue;
         if (best_line_pattern.test(line)) {
             best_lines.push(line.slice(line.indexOf(' pv ') + 4).split(' ').filter(Boolean));
             continue;

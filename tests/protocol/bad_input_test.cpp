@@ -51,7 +51,7 @@ const std::string one_move_fen = "7k/8/8/8/8/8/6r1/7K";
 const std::string warning = "WARNING ! moves error\n";
 const std::string unknown = "WARNING ! Unknown command\n";
 const std::string uci_reply =
-    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\nuciok \n";
+    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\nuciok \n";
 
 std::string knight_shuffles(int cycles) {
     std::string moves;
@@ -104,7 +104,7 @@ const T_bad_input bad_inputs[] = {
     // Lines that are no command.
     {"blank_line", "   \n", unknown},
     {"empty_line", "\n", unknown},
-    {"nul_ends_the_command_text", std::string("isready\0junk\n", 13), "readyok \n\n"},
+    {"nul_ends_the_command_text", std::string("isready\0junk\n", 13), "readyok \n"},
     {"nul_inside_a_word", std::string("isre\0ady\n", 9), unknown},
     {"carriage_return_inside_a_line", "isready\rjunk\n", unknown},
     {"only_one_carriage_return_is_dropped", "isready\r\r\n", unknown},
@@ -115,7 +115,7 @@ class BadInput : public testing::TestWithParam<T_bad_input> {};
 TEST_P(BadInput, AnswersAsDocumentedAndStaysReady) {
     const T_bad_input& c = GetParam();
     const auto result = run_engine(c.input + "isready\n");
-    EXPECT_EQ(without_search_progress(result.output), c.expected + "readyok \n\n") << "raw output:\n" << result.output;
+    EXPECT_EQ(without_search_progress(result.output), c.expected + "readyok \n") << "raw output:\n" << result.output;
     EXPECT_EQ(result.exit_status, 0);
 }
 

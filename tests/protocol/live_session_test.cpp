@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/engine.h"
+#include "support/transcripts.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 int depth_of(const std::string& report) {
     const auto at = report.find(" depth ");
     return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + 7);
-}
-
-// An iteration report with its speed figure, the one number that varies, masked.
-std::string mask_speed(const std::string& line) {
-    if (!starts_with(line, "info  nps ")) return line;
-    return "info  nps N" + line.substr(line.find(' ', 10));
 }
 
 // An engine past the handshake.
@@ -52,17 +47,11 @@ int count_starting(const T_live_engine& engine, const std::string& prefix) {
     return n;
 }
 
-// The output with the speed figures masked and the "readyok " replies (each with its
-// empty line) taken out.
+// The output with the speed and time figures masked and the "readyok " replies taken out.
 std::vector<std::string> output_without_readyok(const T_live_engine& engine) {
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < engine.lines.size(); ++i) {
-        if (engine.lines[i].text == "readyok ") {
-            ++i;
-            continue;
-        }
-        lines.push_back(mask_speed(engine.lines[i].text));
-    }
+    for (const auto& line : engine.lines)
+        if (line.text != "readyok ") lines.push_back(mask_speed(line.text));
     return lines;
 }
 

@@ -127,18 +127,18 @@ TEST(MoveListLimits, TheRecordPositionHas218MovesAndAFullListStopsAt256) {
 
     const auto result = run_engine("uci\nisready\nposition fen " + crowded + "\ngo depth 1\nisready\n");
     expect_bestmove_legal(result.output, b);
-    EXPECT_EQ(result.output.substr(result.output.size() - 10), "readyok \n\n");
+    EXPECT_EQ(result.output.substr(result.output.size() - 9), "readyok \n");
 }
 
 const std::string uci_reply =
-    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\nuciok \n";
+    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\nuciok \n";
 
 // Interfaces give up on an engine that takes more than 10 seconds to answer "isready".
 TEST(HashOption, LargestSizeIsReadyWellWithinTheClientsPatience) {
     const auto start = std::chrono::steady_clock::now();
     const auto result = run_engine("uci\nsetoption name Hash value 1024\nisready\n");
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(result.output, uci_reply + "readyok \n\n");
+    EXPECT_EQ(result.output, uci_reply + "readyok \n");
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_LT(seconds, 10.0);
 }
@@ -163,10 +163,10 @@ TEST(LongLines, LongestLineIsReadAndALongerOneEndsTheSession) {
         std::string input;
         std::string expected;
     } cases[] = {
-        {longest + "\nisready\n", "WARNING ! Unknown command\nreadyok \n\n"},
-        {longest + "\r\nisready\n", "WARNING ! Unknown command\nreadyok \n\n"},
+        {longest + "\nisready\n", "WARNING ! Unknown command\nreadyok \n"},
+        {longest + "\r\nisready\n", "WARNING ! Unknown command\nreadyok \n"},
         {longest + "x\nisready\n", ""},
-        {"isready\n" + longest + longest + "\nisready\n", "readyok \n\n"},
+        {"isready\n" + longest + longest + "\nisready\n", "readyok \n"},
     };
     for (const auto& c : cases) {
         const auto result = run_engine(c.input);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,12 +15,6 @@
 #include "support/transcripts.h"
 
 namespace {
-
-// The speed figure is the one number that varies from run to run.
-std::string mask_speed(const std::string& output) {
-    static const std::regex speed("(^|\n)info  nps -?[0-9]+ ");
-    return std::regex_replace(output, speed, "$1info  nps N ");
-}
 
 // Output of `commands` after a full handshake, the handshake itself checked and cut off.
 T_session_result search_session(const std::string& commands) {
@@ -47,15 +40,23 @@ int count_lines_starting(const std::string& output, const std::string& prefix) {
         std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return starts_with(line, prefix); }));
 }
 
+// The text of the report after " name ", up to the next blank.
+std::string field_of(const std::string& report, const std::string& name) {
+    const auto at = report.find(" " + name + " ");
+    if (at == std::string::npos) return "";
+    const auto begin = at + name.size() + 2;
+    return report.substr(begin, report.find(' ', begin) - begin);
+}
+
 int depth_of(const std::string& report) {
-    std::smatch match;
-    return std::regex_search(report, match, std::regex(" depth (-?[0-9]+) ")) ? std::stoi(match[1]) : -1;
+    const std::string depth = field_of(report, "depth");
+    return depth.empty() ? -1 : std::stoi(depth);
 }
 
 // The score as reported: "cp 25" or "mate 3".
 std::string score_of(const std::string& report) {
-    std::smatch match;
-    return std::regex_search(report, match, std::regex(" score ((cp|mate) -?[0-9]+) ")) ? match[1].str() : "";
+    const std::string kind = field_of(report, "score");
+    return kind.empty() ? "" : kind + " " + field_of(report, kind);
 }
 
 // The moves after " pv ", in order.
@@ -87,7 +88,7 @@ TEST(SearchSession, DepthOneFromTheStartWritesExactlyTheseBytes) {
 
 // A go line without a usable limit searches one iteration, the same as "go depth 1".
 TEST(SearchSession, GoWithoutALimitSearchesDepthOne) {
-    for (const char* go : {"go", "go nodes 1000", "gox", "go mate 3", "go wtime -1000 btime 5000"}) {
+    for (const char* go : {"go", "gox", "go ponder", "go nodes 0", "go mate -3", "go wtime -1000 btime 5000"}) {
         const auto result = search_session(std::string("position startpos\n") + go + "\n");
         EXPECT_EQ(result.output, depth_one_from_start) << go;
     }
@@ -104,7 +105,7 @@ TEST(SearchSession, BestLineReportCarriesOverFromTheSearchBefore) {
     EXPECT_EQ(lines.front(), "info currmove b1c3 currmovenumber 1 depth 1");
     EXPECT_EQ(count_lines_starting(second, "info  depth"), 0) << second;
     EXPECT_EQ(count_lines_starting(second, "info currmove"), 20);
-    EXPECT_EQ(iteration_reports(second), std::vector<std::string>{"info  nps N depth 1 score cp 10 nodes 20 pv b1c3 "});
+    EXPECT_EQ(iteration_reports(second), std::vector<std::string>{"info  nps N depth 1 score cp 10 nodes 20 time T hashfull 0 pv b1c3 "});
     EXPECT_EQ(lines.back(), "bestmove b1c3");
 }
 
@@ -144,10 +145,10 @@ TEST(SearchSession, MateInOneEndsTheDeepening) {
         const char* bestmove;
     };
     const std::vector<T_case> cases = {
-        {mate_in_one_white, "info  nps N depth 1 score mate 1 nodes 20 pv d1d8 ",
-         "info  depth 1 seldepth 1 score mate 1 nodes 9 pv d1d8  ", "bestmove d1d8"},
-        {mate_in_one_black, "info  nps N depth 1 score mate 1 nodes 20 pv d8d1 ",
-         "info  depth 1 seldepth 1 score mate 1 nodes 6 pv d8d1  ", "bestmove d8d1"},
+        {mate_in_one_white, "info  nps N depth 1 score mate 1 nodes 20 time T hashfull 0 pv d1d8 ",
+         "info  depth 1 seldepth 1 score mate 1 nodes 9 time T pv d1d8  ", "bestmove d1d8"},
+        {mate_in_one_black, "info  nps N depth 1 score mate 1 nodes 20 time T hashfull 0 pv d8d1 ",
+         "info  depth 1 seldepth 1 score mate 1 nodes 6 time T pv d8d1  ", "bestmove d8d1"},
     };
     for (const auto& c : cases) {
         const auto result = search_session(std::string("position fen ") + c.fen + "\ngo depth 5\n");
@@ -200,17 +201,17 @@ TEST(SearchSession, RootWithoutALegalMoveAnswersTheNullMove) {
     };
     const std::vector<T_case> cases = {
         {"white mated", "7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "go depth 5",
-         "info  nps N depth 1 score mate 0 nodes 0 pv \nbestmove 0000\n"},
+         "info  nps N depth 1 score mate 0 nodes 0 time T hashfull 0 pv \nbestmove 0000\n"},
         {"black mated", "3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "go depth 5",
-         "info  nps N depth 1 score mate 0 nodes 0 pv \nbestmove 0000\n"},
+         "info  nps N depth 1 score mate 0 nodes 0 time T hashfull 0 pv \nbestmove 0000\n"},
         {"black stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 3",
-         "info  nps N depth 1 score cp 0 nodes 0 pv \n"
-         "info  nps N depth 2 score cp 0 nodes 0 pv \n"
-         "info  nps N depth 3 score cp 0 nodes 0 pv \n"
+         "info  nps N depth 1 score cp 0 nodes 0 time T hashfull 0 pv \n"
+         "info  nps N depth 2 score cp 0 nodes 0 time T hashfull 0 pv \n"
+         "info  nps N depth 3 score cp 0 nodes 0 time T hashfull 0 pv \n"
          "bestmove 0000\n"},
         {"white stalemated", "8/8/8/8/8/6k1/5q2/7K w - - 0 1", "go depth 2",
-         "info  nps N depth 1 score cp 0 nodes 0 pv \n"
-         "info  nps N depth 2 score cp 0 nodes 0 pv \n"
+         "info  nps N depth 1 score cp 0 nodes 0 time T hashfull 0 pv \n"
+         "info  nps N depth 2 score cp 0 nodes 0 time T hashfull 0 pv \n"
          "bestmove 0000\n"},
     };
     for (const auto& c : cases) {
@@ -282,7 +283,7 @@ TEST(SearchSession, InputDuringTheSearch) {
 
     const auto ready = search_session(go + "isready\nstop\n");
     EXPECT_EQ(count_lines_starting(ready.output, "readyok "), 1) << ready.output;
-    EXPECT_NE(ready.output.find("\nreadyok \n\n"), std::string::npos) << ready.output;
+    EXPECT_NE(ready.output.find("\nreadyok \n"), std::string::npos) << ready.output;
     EXPECT_LT(ready.output.find("readyok "), ready.output.find("bestmove ")) << ready.output;
     EXPECT_EQ(count_lines_starting(ready.output, "bestmove "), 1) << ready.output;
     EXPECT_EQ(ready.exit_status, 0);

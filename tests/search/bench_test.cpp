@@ -20,7 +20,7 @@ TEST(Bench, NodeTotalMatchesTheRecordedValue) {
     while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
     ASSERT_EQ(pclose(pipe), 0);
 
-    const std::string label = "Total nodes: ";
+    const std::string label = "Nodes searched: ";
     const auto at = output.find(label);
     ASSERT_NE(at, std::string::npos) << output;
     const std::string total = output.substr(at + label.size(), output.find('\n', at) - at - label.size());

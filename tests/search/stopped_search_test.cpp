@@ -27,7 +27,9 @@ std::string stopped_search(const std::string& fen) {
     game_keys[0] = b.hash_key;
     game_length = 0;
     testing::internal::CaptureStdout();
-    Deepening(b, -1, true, -1.0, -1.0, -1.0);
+    T_go_limits limits;
+    limits.infinite = true;
+    Deepening(b, limits);
     const std::string output = testing::internal::GetCapturedStdout();
 
     close(fds[0]);

@@ -102,9 +102,13 @@ TEST(TimeBudget, SearchSetsTheHardLimitToFiftyBudgets) {
     for (const auto& c : cases) {
         T_Bitboard b = position_from_fen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
         testing::internal::CaptureStdout();
-        Deepening(b, c.depth, false, c.wtime, -1.0, c.movetime);
+        T_go_limits limits;
+        limits.depth = c.depth;
+        limits.wtime = c.wtime;
+        limits.movetime = c.movetime;
+        Deepening(b, limits);
         const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_DOUBLE_EQ(search_state.hard_time_limit, c.expected) << output;
+        EXPECT_DOUBLE_EQ(search_state.clock.hard_time_limit, c.expected) << output;
         EXPECT_NE(output.find("bestmove d1d8\n"), std::string::npos) << output;
     }
     restore_search_globals(saved);

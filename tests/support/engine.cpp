@@ -81,19 +81,8 @@ std::vector<std::string> legal_move_texts(const std::string& fen) {
     T_list_moves list;
     generate_moves(b, list);
     std::vector<std::string> moves;
-    T_undo undo;
     for (int i = 0; i < list.count; ++i) {
-        const bool white = b.colour_move == 1;
-        if (white)
-            make_move_white(list, i, b, undo);
-        else
-            make_move_black(list, i, b, undo);
-        const bool legal = white ? !white_king_attacked(b) : !black_king_attacked(b);
-        if (white)
-            unmake_move_white(b, list, i, undo);
-        else
-            unmake_move_black(b, list, i, undo);
-        if (!legal) continue;
+        if (!move_is_legal(b, list, i)) continue;
         const u32 m = list.moves[i];
         std::string text = square_text(move_from(m)) + square_text(move_to(m));
         if (move_type(m) > move_en_passant) text += "nbrq"[move_type(m) % 10 - 2];

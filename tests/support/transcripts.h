@@ -16,41 +16,66 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The figures that depend on the machine's speed, " nps N" and " time T", with letters
+// in place of their numbers, so that the rest of a session compares byte for byte.
+inline std::string mask_speed(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const bool nps = text.compare(i, 5, " nps ") == 0;
+        const bool time = !nps && text.compare(i, 6, " time ") == 0;
+        if (!nps && !time) {
+            out += text[i++];
+            continue;
+        }
+        const std::size_t label = nps ? 5 : 6;
+        std::size_t end = i + label;
+        if (end < text.size() && text[end] == '-') ++end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        out += text.substr(i, label);
+        out += nps ? "N" : "T";
+        i = end;
+    }
+    return out;
+}
+
 // "uci" then "isready".
 inline const std::string handshake =
     "id name Morvane\n"
     "id author Plenoxa\n"
     "option name Hash type spin default 1 min 1 max 1024\n"
+    "option name MultiPV type spin default 1 min 1 max 32\n"
+    "option name Clear Hash type button\n"
     "uciok \n"
-    "readyok \n"
-    "\n";
+    "readyok \n";
 
 // Depth 1 from the start position, checked by hand: every legal root move is announced in
-// generation order; the best-line report is written when the best score changes and an
-// empty line when it does not; the iteration report has two blanks after "info" and one
+// generation order; the best-line report is written when the best score changes and
+// nothing when it does not; the iteration report has two blanks after "info" and one
 // before the line feed; a best-line move is followed by its blank letter and a separator.
+// The time figures (T) and the speed (N) are masked.
 inline const std::string depth_one_from_start =
     "info currmove b1a3 currmovenumber 1 depth 1\n"
-    "info  depth 1 seldepth 1 score cp 0 nodes 1 pv b1a3  \n"
+    "info  depth 1 seldepth 1 score cp 0 nodes 1 time T pv b1a3  \n"
     "info currmove b1c3 currmovenumber 2 depth 1\n"
-    "info  depth 1 seldepth 1 score cp 10 nodes 2 pv b1c3  \n"
-    "info currmove g1f3 currmovenumber 3 depth 1\n\n"
-    "info currmove g1h3 currmovenumber 4 depth 1\n\n"
-    "info currmove a2a3 currmovenumber 5 depth 1\n\n"
-    "info currmove a2a4 currmovenumber 6 depth 1\n\n"
-    "info currmove b2b3 currmovenumber 7 depth 1\n\n"
-    "info currmove b2b4 currmovenumber 8 depth 1\n\n"
-    "info currmove c2c3 currmovenumber 9 depth 1\n\n"
-    "info currmove c2c4 currmovenumber 10 depth 1\n\n"
-    "info currmove d2d3 currmovenumber 11 depth 1\n\n"
-    "info currmove d2d4 currmovenumber 12 depth 1\n\n"
-    "info currmove e2e3 currmovenumber 13 depth 1\n\n"
-    "info currmove e2e4 currmovenumber 14 depth 1\n\n"
-    "info currmove f2f3 currmovenumber 15 depth 1\n\n"
-    "info currmove f2f4 currmovenumber 16 depth 1\n\n"
-    "info currmove g2g3 currmovenumber 17 depth 1\n\n"
-    "info currmove g2g4 currmovenumber 18 depth 1\n\n"
-    "info currmove h2h3 currmovenumber 19 depth 1\n\n"
-    "info currmove h2h4 currmovenumber 20 depth 1\n\n"
-    "info  nps N depth 1 score cp 10 nodes 20 pv b1c3 \n"
+    "info  depth 1 seldepth 1 score cp 10 nodes 2 time T pv b1c3  \n"
+    "info currmove g1f3 currmovenumber 3 depth 1\n"
+    "info currmove g1h3 currmovenumber 4 depth 1\n"
+    "info currmove a2a3 currmovenumber 5 depth 1\n"
+    "info currmove a2a4 currmovenumber 6 depth 1\n"
+    "info currmove b2b3 currmovenumber 7 depth 1\n"
+    "info currmove b2b4 currmovenumber 8 depth 1\n"
+    "info currmove c2c3 currmovenumber 9 depth 1\n"
+    "info currmove c2c4 currmovenumber 10 depth 1\n"
+    "info currmove d2d3 currmovenumber 11 depth 1\n"
+    "info currmove d2d4 currmovenumber 12 depth 1\n"
+    "info currmove e2e3 currmovenumber 13 depth 1\n"
+    "info currmove e2e4 currmovenumber 14 depth 1\n"
+    "info currmove f2f3 currmovenumber 15 depth 1\n"
+    "info currmove f2f4 currmovenumber 16 depth 1\n"
+    "info currmove g2g3 currmovenumber 17 depth 1\n"
+    "info currmove g2g4 currmovenumber 18 depth 1\n"
+    "info currmove h2h3 currmovenumber 19 depth 1\n"
+    "info currmove h2h4 currmovenumber 20 depth 1\n"
+    "info  nps N depth 1 score cp 10 nodes 20 time T hashfull 0 pv b1c3 \n"
     "bestmove b1c3\n";

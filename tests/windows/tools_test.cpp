@@ -49,7 +49,7 @@ TEST(WindowsTools, PerftCountsAtDepthThreeAreTheRecordedOnes) {
 
 TEST(WindowsTools, BenchTotalIsTheRecordedOneAndTheEngineIsSilenced) {
     const std::string output = tool_output("morvane-bench.exe", "");
-    EXPECT_NE(output.find("Total nodes: " + first_line_of(MORVANE_TEST_DATA "/bench_total.txt") + "\n"),
+    EXPECT_NE(output.find("Nodes searched: " + first_line_of(MORVANE_TEST_DATA "/bench_total.txt") + "\n"),
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("info"), std::string::npos) << "engine output was not silenced";
