@@ -20,6 +20,6 @@ endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/old_processor_session.txt "uci\nisready\nposition startpos moves e2e4\ngo depth 3\n")
 execute_process(COMMAND ${QEMU} ${cpu} ${PORTABLE} INPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/old_processor_session.txt
   OUTPUT_VARIABLE output ERROR_VARIABLE error RESULT_VARIABLE status TIMEOUT 120)
-if(NOT status EQUAL 0 OR NOT output MATCHES "uciok \nreadyok \n\n.*\nbestmove [a-h][1-8][a-h][1-8]\n$")
+if(NOT status EQUAL 0 OR NOT output MATCHES "uciok \nreadyok \n.*\nbestmove [a-h][1-8][a-h][1-8]\n$")
   message(FATAL_ERROR "portable engine: exit status ${status}, output [${output}], error [${error}]")
 endif()
