@@ -10,8 +10,9 @@
 //   setoption ...  the dispatcher, which serves it from the option table
 //   any other      read_fen of that text, as if it followed "position fen "
 //
-// After each line the position record must still be sound (record_faults), and the
-// limits record must keep its own bounds: a breach traps, so the fuzzer keeps the input.
+// After each line the records it wrote must keep their invariants: the position record
+// sound (record_faults), the game's key list, the go limits and the options within their
+// bounds. A breach traps, so the fuzzer keeps the input.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ void check_record() {
     if (!record_faults(bitboard).empty()) __builtin_trap();
 }
 
+// The game's key list keeps its bounds however long the move list.
+void check_game() {
+    if (game_length < 0 || game_length >= game_keys_size) __builtin_trap();
+}
+
+// The option table keeps every value within its bounds, and a table to search with.
+void check_options() {
+    if (!hash_table || multipv_lines < 1 || multipv_lines > max_multipv) __builtin_trap();
+}
+
 void check_limits() {
     if (limits.searchmoves_count < 0 || limits.searchmoves_count > max_searchmoves) __builtin_trap();
     for (int i = 0; i < limits.searchmoves_count; ++i)
@@ -43,6 +54,7 @@ void read_one_line() {
     if (line_begins_with("position ")) {
         position_command(bitboard);
         check_record();
+        check_game();
     } else if (line_begins_with("go")) {
         read_go_limits(line_buffer, limits);
         check_limits();
@@ -52,6 +64,7 @@ void read_one_line() {
         stop_search_clock(state);
     } else if (line_begins_with("setoption ")) {
         dispatch_command(bitboard);
+        check_options();
     } else {
         std::memcpy(fen_text, "fen ", 4);
         std::strcpy(fen_text + 4, line_buffer);
@@ -67,8 +80,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const int null_output = open("/dev/null", O_WRONLY);
     dup2(null_output, 1);
     close(null_output);
-    // The option table's "Clear Hash" and "Hash" work on a table; keep it at the smallest.
-    hash_megabytes_limit = 1;
+    // "Clear Hash" and "Hash" work on a table, and a megabyte cleared on every such line
+    // would cost more than all the reading: the limit 0 makes every resized table a
+    // single slot (nothing is searched, so nothing needs more).
+    hash_megabytes_limit = 0;
     init_hash_keys();
     return 0;
 }
@@ -79,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hash_create_default();
         hash_clear();
     }
+    // Each input is a session of its own.
     read_fen(bitboard, start_position_text);
     game_length = 0;
+    multipv_lines = 1;
     // Lines as read_line gives them: without the line feed and a carriage return before it,
     // at most line_buffer_size - 1 characters (the fuzzer's inputs are shorter).
     const char* p = reinterpret_cast<const char*>(data);

@@ -6,10 +6,10 @@
 # setoption) with nothing searched. A crash, sanitizer report, leak or running out of
 # memory gives a non-zero status and leaves the input under <build>/artifacts/.
 #
-# Inputs that run longer than 10 seconds are kept there as timeout-* and listed, but do
-# not fail the run: a FEN can pile up more queens and promoting pawns than any game, and
-# the capture search on such a board can take minutes, a finding to read rather than a
-# memory fault. The seed corpus must still replay with no such input.
+# Inputs of the command loop that run longer than 10 seconds are kept there as timeout-*
+# and listed, but do not fail the run: a FEN can pile up more queens and promoting pawns
+# than any game, and the capture search on such a board can take minutes, a finding to
+# read rather than a memory fault. The seed corpus must still replay with no such input.
 #
 # Usage: tests/fuzz/run_fuzz.sh [seconds [target...]]
 #   seconds: per target, default 60; 0 replays the corpus only
@@ -58,9 +58,12 @@ for target in "${targets[@]}"; do
   if [ "$seconds" -gt 0 ]; then
     echo "== $target: fuzzing for $seconds seconds"
     # New inputs go to the build directory; the committed seeds are only read.
-    # Fork mode carries on past a slow input; crashes, leaks and memory blow-ups still stop it.
-    "$fuzzer" "${options[@]}" -max_total_time="$seconds" -fork=1 -ignore_timeouts=1 -ignore_ooms=0 \
-      -ignore_crashes=0 "$corpus" "$seeds"
+    # For the command loop, fork mode carries on past a slow input; crashes, leaks and
+    # memory blow-ups still stop it. The readers never search, so a slow input there is a
+    # fault like any other, and one process keeps them at full speed.
+    mode=(-fork=1 -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0)
+    [ "$target" = command_loop_fuzz ] || mode=()
+    "$fuzzer" "${options[@]}" -max_total_time="$seconds" "${mode[@]}" "$corpus" "$seeds"
   fi
 done
 if [ "$seconds" -gt 0 ]; then
