@@ -12,11 +12,12 @@
 #include "protocol/protocol.h"
 
 namespace {
-
 constexpr int default_depth = 7;
+}  // namespace
 
-// Openings, middle games and end games, with captures, promotions, en passant and castling.
-constexpr const char* positions[] = {
+// Openings, middle games and end games, with captures, promotions, en passant and castling;
+// every one a position a client could send.
+const char* const bench_positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
     "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4",
@@ -52,8 +53,7 @@ constexpr const char* positions[] = {
     "8/8/4k3/3r4/8/3PK3/8/5R2 w - - 0 1",
     "3r2k1/1p3ppp/p1n5/8/2B5/5N2/PP3PPP/4R1K1 b - - 0 20",
 };
-
-}  // namespace
+const int bench_position_count = sizeof bench_positions / sizeof bench_positions[0];
 
 int bench_command(const char* depth_text) {
     int depth = default_depth;
@@ -77,7 +77,7 @@ int bench_command(const char* depth_text) {
     u64 total = 0;
     const std::int64_t start = now_ms();
     int index = 0;
-    for (const char* fen : positions) {
+    for (const char* fen : bench_positions) {
         T_Bitboard b{};
         const std::string text = std::string("fen ") + fen;
         read_fen(b, text.c_str());

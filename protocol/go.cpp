@@ -44,19 +44,12 @@ bool is_go_keyword(const char* token) {
     return false;
 }
 
-// The moves after "searchmoves" run to the end of the line or to the next keyword.
 // Words too long to be a move are kept cut short, so that they match no move.
-char* read_searchmoves(char* p, T_go_limits& limits) {
-    for (;;) {
-        char* const before = p;
-        const char* token = next_token(p);
-        if (!token) return p;
-        if (is_go_keyword(token)) return before;
-        if (limits.searchmoves_count == max_searchmoves) continue;
-        char* const text = limits.searchmoves[limits.searchmoves_count++];
-        std::strncpy(text, token, searchmove_text_size - 1);
-        text[searchmove_text_size - 1] = '\0';
-    }
+void add_searchmove(const char* token, T_go_limits& limits) {
+    if (limits.searchmoves_count == max_searchmoves) return;
+    char* const text = limits.searchmoves[limits.searchmoves_count++];
+    std::strncpy(text, token, searchmove_text_size - 1);
+    text[searchmove_text_size - 1] = '\0';
 }
 
 }  // namespace
@@ -68,14 +61,17 @@ void read_go_limits(const char* text, T_go_limits& limits) {
     char* p = go_buffer;
     next_token(p);
 
-    // A keyword standing last, without its value, leaves that limit absent.
+    // A keyword standing last, without its value, leaves that limit absent. The moves
+    // after "searchmoves" run to the end of the line or to the next keyword.
+    bool in_searchmoves = false;
     while (const char* token = next_token(p)) {
-        if (token_equals(token, "infinite")) {
-            limits.infinite = true;
+        if (in_searchmoves && !is_go_keyword(token)) {
+            add_searchmove(token, limits);
             continue;
         }
-        if (token_equals(token, "searchmoves")) {
-            p = read_searchmoves(p, limits);
+        in_searchmoves = token_equals(token, "searchmoves");
+        if (token_equals(token, "infinite")) {
+            limits.infinite = true;
             continue;
         }
         const bool takes_value = token_equals(token, "depth") || token_equals(token, "wtime") ||

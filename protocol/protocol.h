@@ -51,6 +51,8 @@ void go_command(T_Bitboard& bitboard);
 // The bench (the fixed positions to `depth_text` plies, or the default depth when null):
 // one line per position, then the node total and the speed. 0, or 2 for a bad depth.
 int bench_command(const char* depth_text);
+extern const char* const bench_positions[];
+extern const int bench_position_count;
 
 // The search's reports. Every line with a principal variation also says how long the
 // search has run since its "go" and how many nodes it has counted since then.

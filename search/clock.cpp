@@ -115,27 +115,30 @@ void capture_node_poll(T_search_state& state) {
     check_hard_limit(state);
 }
 
+namespace {
+
 // Every leaf passes through here: one comparison and one increment, and once in
 // 50,001 leaves a look at the input and the iteration's hard limit.
-std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
-                                bool pv_node, int ply) {
+inline void count_leaf(T_search_state& state) {
     if (state.poll_count > leaves_per_input_poll) {
         poll_input(state);
         check_hard_limit(state);
         state.poll_count = 0;
     }
     ++state.poll_count;
+}
+
+}  // namespace
+
+std::int32_t horizon_step_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
+                                bool pv_node, int ply) {
+    count_leaf(state);
     return quiesce_white(b, alpha, beta, ply, pv_node);
 }
 
 std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
                                 bool pv_node, int ply) {
-    if (state.poll_count > leaves_per_input_poll) {
-        poll_input(state);
-        check_hard_limit(state);
-        state.poll_count = 0;
-    }
-    ++state.poll_count;
+    count_leaf(state);
     return quiesce_black(b, alpha, beta, ply, pv_node);
 }
 

@@ -1,8 +1,8 @@
 // Quiescence search: captures and promotions only, on top of a stand-pat score, until
 // no tactical move improves on it. Pseudo-legal: a king left en prise is simply
-// captured one ply later, which ends the line with a mate-sized score.
+// captured one ply later, which ends the line with a mate-sized score. Every node
+// counts towards the search clock's looks at the input and the clock.
 #include "eval/eval.h"
-#include "protocol/protocol.h"
 #include "search/search.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // scores; search_white and search_black are mirror images, kept side by side.
 #include "search/search.h"
 
-#include "protocol/protocol.h"
 
 namespace {
 
