@@ -6,7 +6,10 @@
 #include <string>
 
 #include "eval/eval.h"
+#include "protocol/processor.h"
 #include "protocol/protocol.h"
+
+extern const T_processor_check processor_check{"morvane-perft", compiled_instruction_set, nullptr};
 
 namespace {
 

@@ -4,7 +4,10 @@
 # largest Hash on a 64-bit Windows.
 cmake_minimum_required(VERSION 3.20)
 set(system_dlls kernel32.dll msvcrt.dll)
-foreach(program morvane morvane-perft morvane-bench)
+foreach(program morvane morvane-portable morvane-perft morvane-bench)
+  if(program STREQUAL "morvane-portable" AND NOT EXISTS ${DIR}/${program}.exe)
+    continue()  # a portable build has no second engine
+  endif()
   execute_process(COMMAND ${OBJDUMP} -p ${DIR}/${program}.exe OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "${OBJDUMP} -p ${DIR}/${program}.exe failed")

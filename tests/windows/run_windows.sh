@@ -2,8 +2,8 @@
 # Windows builds from Linux: installs Debian's mingw-w64 compilers, Wine, tmux and the
 # emulator that runs Wine's 32-bit loader when they are missing, builds the 64-bit and
 # 32-bit programs, runs the Windows tests of the 64-bit build under Wine, checks each
-# build's imports, packs a zip of each, and then runs the 32-bit engine's session
-# (run_windows_32bit.sh).
+# build's imports, packs a zip of each (checking what it holds), and then runs the 32-bit
+# engine's session (run_windows_32bit.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -36,7 +36,13 @@ for target in x86_64 i686; do
   cmake --build "$build" -j2
   echo "== Windows $target: tests"
   ctest --test-dir "$build" --output-on-failure
-  (cd "$build" && cpack >/dev/null && ls morvane-*.zip)
+  cmake --build "$build" --target package >/dev/null
+  zip=$(ls "$build"/morvane-*-windows-"$target".zip)
+  entries=$(cmake -E tar tf "$zip")
+  for entry in bin/morvane.exe bin/morvane-portable.exe bin/morvane-perft.exe bin/morvane-bench.exe README.md LICENSE; do
+    grep -qx "$entry" <<<"$entries" || { echo "$zip lacks $entry"; exit 1; }
+  done
+  echo "$zip"
 done
 
 bash tests/windows/run_windows_32bit.sh
