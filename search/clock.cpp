@@ -70,8 +70,8 @@ void start_search_clock(T_search_state& state, const T_go_limits& limits, double
     if (search_seconds_cap > 0 && (clock.hard_time_limit <= 0 || clock.hard_time_limit > search_seconds_cap))
         clock.hard_time_limit = search_seconds_cap;
     clock.countdown = clock_watched(clock) ? capture_nodes_per_clock_check : INT32_MAX;
-    if (clock.node_limit > 0 && clock.node_limit < static_cast<u64>(clock.countdown))
-        clock.countdown = static_cast<std::int32_t>(clock.node_limit);
+    if (clock.node_limit > 0 && clock.node_limit < 2 * static_cast<u64>(clock.countdown))
+        clock.countdown = static_cast<std::int32_t>(clock.node_limit / 2);
     clock.capture_nodes = 0;
     state.poll_count = 0;
 }
@@ -96,10 +96,11 @@ void check_clock(T_search_state& state) {
         const u64 counted = state.nodes_before + state.nodes;
         if (counted >= clock.node_limit) {
             state.stop_search = true;
-        } else if (clock.node_limit - counted < static_cast<u64>(clock.countdown)) {
-            // Close to the limit, look again sooner: a capture-search node is spent for
-            // (nearly) every node counted, so the overrun stays a handful of nodes.
-            clock.countdown = static_cast<std::int32_t>(clock.node_limit - counted);
+        } else if (clock.node_limit - counted < 2 * static_cast<u64>(clock.countdown)) {
+            // Close to the limit, look again sooner: after half the nodes still to go in
+            // capture-search nodes, since the interior can count up to about two nodes for
+            // each of them. The looks close in on the limit, so the overrun stays small.
+            clock.countdown = static_cast<std::int32_t>((clock.node_limit - counted) / 2);
         }
     }
 }

@@ -100,7 +100,7 @@ TEST(SearchLimits, NodeLimitEndsTheSearchJustPastIt) {
             ASSERT_FALSE(reports.empty()) << output;
             const long long nodes = number_of(reports.back(), "nodes");
             EXPECT_GE(nodes, limit) << fen;
-            EXPECT_LE(nodes, limit + limit / 100 + 100) << fen;
+            EXPECT_LE(nodes, limit + 10) << fen;  // the looks at the count close in on the limit
             EXPECT_GT(reports.size(), 2u) << fen;  // it deepened, not one ply and out
             EXPECT_FALSE(bestmove_of(output).empty());
         }
