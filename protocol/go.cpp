@@ -96,7 +96,7 @@ void read_go_limits(const char* text, T_go_limits& limits) {
 void go_command(T_Bitboard& b) {
     // The reports' time counts from here, as the client does.
     const std::int64_t received_ms = now_ms();
-    static T_go_limits limits;
+    T_go_limits limits;
     read_go_limits(line_buffer, limits);
     limits.received_ms = received_ms;
 
