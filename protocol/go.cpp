@@ -36,12 +36,23 @@ void prepare_search() {
 
 namespace {
 
-bool is_go_keyword(const char* token) {
-    static const char* const keywords[] = {"searchmoves", "ponder", "wtime",    "btime",    "winc", "binc",
-                                           "movestogo",   "depth",  "nodes",    "mate",     "movetime", "infinite"};
-    for (const char* keyword : keywords)
-        if (token_equals(token, keyword)) return true;
-    return false;
+// The words of a "go" line, and whether a value follows each.
+struct T_go_keyword {
+    const char* word;
+    bool takes_value;
+};
+
+constexpr T_go_keyword go_keywords[] = {
+    {"searchmoves", false}, {"ponder", false}, {"infinite", false}, {"wtime", true},    {"btime", true},
+    {"winc", true},         {"binc", true},    {"movestogo", true}, {"depth", true},    {"nodes", true},
+    {"mate", true},         {"movetime", true},
+};
+
+// The keyword `token` is, or null.
+const T_go_keyword* find_go_keyword(const char* token) {
+    for (const T_go_keyword& keyword : go_keywords)
+        if (token_equals(token, keyword.word)) return &keyword;
+    return nullptr;
 }
 
 // Words too long to be a move are kept cut short, so that they match no move.
@@ -65,21 +76,14 @@ void read_go_limits(const char* text, T_go_limits& limits) {
     // after "searchmoves" run to the end of the line or to the next keyword.
     bool in_searchmoves = false;
     while (const char* token = next_token(p)) {
-        if (in_searchmoves && !is_go_keyword(token)) {
+        const T_go_keyword* keyword = find_go_keyword(token);
+        if (in_searchmoves && !keyword) {
             add_searchmove(token, limits);
             continue;
         }
         in_searchmoves = token_equals(token, "searchmoves");
-        if (token_equals(token, "infinite")) {
-            limits.infinite = true;
-            continue;
-        }
-        const bool takes_value = token_equals(token, "depth") || token_equals(token, "wtime") ||
-                                 token_equals(token, "btime") || token_equals(token, "movetime") ||
-                                 token_equals(token, "winc") || token_equals(token, "binc") ||
-                                 token_equals(token, "movestogo") || token_equals(token, "nodes") ||
-                                 token_equals(token, "mate");
-        if (!takes_value) continue;
+        if (token_equals(token, "infinite")) limits.infinite = true;
+        if (!keyword || !keyword->takes_value) continue;
         const char* value = next_token(p);
         if (!value) break;
         const std::int32_t number = text_to_int(value);

@@ -145,7 +145,9 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     generate_moves(b, list);
     restrict_root_moves(b, list, limits);
     const u32 fallback_move = first_legal_move(b, list);
-    const int lines_wanted = std::clamp(std::min(multipv_lines, legal_move_count(b, list)), 1, max_multipv);
+    // More lines than legal moves cannot be found; one line is the ordinary search.
+    const int lines_wanted =
+        multipv_lines > 1 ? std::clamp(std::min(multipv_lines, legal_move_count(b, list)), 1, max_multipv) : 1;
     // Nothing of an earlier search may pass for this one's answer.
     search_state.best_from = search_state.best_to = -1;
     PV_line.length = 0;

@@ -20,8 +20,6 @@ const char* const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/
 const char* const mate_in_one = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
 const char* const bare_kings = "8/8/8/3k4/8/8/3K4/8 w - - 0 1";
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
 int depth_of(const std::string& report) {
     const auto at = report.find(" depth ");
     return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + 7);

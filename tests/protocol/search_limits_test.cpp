@@ -14,17 +14,8 @@
 
 namespace {
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
 long long number_of(const std::string& line, const std::string& name) {
     return std::atoll(words_after(line, name).c_str());
-}
-
-std::vector<std::string> iteration_reports(const std::string& output) {
-    std::vector<std::string> reports;
-    for (const auto& line : lines_of(output))
-        if (starts_with(line, "info  nps ")) reports.push_back(line);
-    return reports;
 }
 
 std::string bestmove_of(const std::string& output) {

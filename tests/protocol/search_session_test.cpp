@@ -25,15 +25,6 @@ T_session_result search_session(const std::string& commands) {
     return result;
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-std::vector<std::string> iteration_reports(const std::string& output) {
-    std::vector<std::string> reports;
-    for (const auto& line : lines_of(output))
-        if (starts_with(line, "info  nps ")) reports.push_back(line);
-    return reports;
-}
-
 int count_lines_starting(const std::string& output, const std::string& prefix) {
     const auto lines = lines_of(output);
     return static_cast<int>(

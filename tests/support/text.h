@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+inline bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
 // The words of `line`, split at blanks; runs of blanks make no empty words.
 inline std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;

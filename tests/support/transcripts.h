@@ -18,6 +18,14 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The lines of `output` that report a finished iteration.
+inline std::vector<std::string> iteration_reports(const std::string& output) {
+    std::vector<std::string> reports;
+    for (const auto& line : lines_of(output))
+        if (starts_with(line, "info  nps ")) reports.push_back(line);
+    return reports;
+}
+
 // "uci" then "isready".
 inline const std::string handshake =
     "id name Morvane\n"
