@@ -22,6 +22,11 @@ std::int64_t fixed_time_ms(double movetime) {
 
 bool clock_watched(const T_search_clock& clock) { return clock.deadline_ms > 0 || clock.node_limit > 0; }
 
+void check_hard_limit(T_search_state& state) {
+    const double elapsed = std::max(0.01, static_cast<double>(now_ms() - state.clock.iteration_start_ms) / 1000.0);
+    if (state.clock.hard_time_limit > 0 && elapsed > state.clock.hard_time_limit) state.stop_search = true;
+}
+
 }  // namespace
 
 std::int64_t now_ms() {
@@ -103,11 +108,6 @@ void check_clock(T_search_state& state) {
             clock.countdown = static_cast<std::int32_t>((clock.node_limit - counted) / 2);
         }
     }
-}
-
-void check_hard_limit(T_search_state& state) {
-    const double elapsed = std::max(0.01, static_cast<double>(now_ms() - state.clock.iteration_start_ms) / 1000.0);
-    if (state.clock.hard_time_limit > 0 && elapsed > state.clock.hard_time_limit) state.stop_search = true;
 }
 
 void capture_node_poll(T_search_state& state) {

@@ -158,10 +158,9 @@ extern double search_seconds_cap;
 void start_search_clock(T_search_state& state, const T_go_limits& limits, double budget);
 void stop_search_clock(T_search_state& state);
 std::int64_t search_elapsed_ms(const T_search_state& state);
-// A look at the deadline and the node limit (sets stop_search when either is reached),
-// and at the iteration's hard limit.
+// A look at the deadline and the node limit: sets stop_search when either is reached.
 void check_clock(T_search_state& state);
-void check_hard_limit(T_search_state& state);
+// The capture search's rare look at the input and at the iteration's hard limit.
 void capture_node_poll(T_search_state& state);
 
 // Every capture-search node: the rare looks at the input and the clock, and whether the
@@ -196,7 +195,6 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& bitboard, T_list_move
 // True when both sides have a king and the side not to move is not in check: the only
 // positions the search can answer without capturing a king.
 bool position_searchable(const T_Bitboard& bitboard);
-
 
 // Nodes of every iteration of every search since the program started (for the bench).
 extern u64 nodes_searched_total;
