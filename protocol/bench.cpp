@@ -73,6 +73,7 @@ int bench_command(const char* depth_text) {
     hash_create_default();
 
     T_go_limits limits;
+    limits.depth_given = true;
     limits.depth = depth;
     u64 total = 0;
     const std::int64_t start = now_ms();

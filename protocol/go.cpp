@@ -87,10 +87,19 @@ void read_go_limits(const char* text, T_go_limits& limits) {
         const char* value = next_token(p);
         if (!value) break;
         const std::int32_t number = text_to_int(value);
-        if (token_equals(token, "depth")) limits.depth = number;
-        if (token_equals(token, "wtime")) limits.wtime = number / 1000.0;
-        if (token_equals(token, "btime")) limits.btime = number / 1000.0;
-        if (token_equals(token, "movetime")) limits.movetime = number / 1000.0;
+        if (token_equals(token, "depth")) {
+            limits.depth_given = true;
+            limits.depth = number;
+        } else if (token_equals(token, "wtime")) {
+            limits.wtime_given = true;
+            limits.wtime_ms = number;
+        } else if (token_equals(token, "btime")) {
+            limits.btime_given = true;
+            limits.btime_ms = number;
+        } else if (token_equals(token, "movetime")) {
+            limits.movetime_given = true;
+            limits.movetime_ms = number;
+        }
         // A count of nodes or moves below 1 asks for nothing.
         if (token_equals(token, "nodes")) limits.nodes = number > 0 ? static_cast<u64>(number) : 0;
         if (token_equals(token, "mate")) limits.mate = number > 0 ? number : 0;

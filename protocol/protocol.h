@@ -38,6 +38,32 @@ bool line_begins_with(const char* word);
 // The C library's decimal conversion, saturated to the 32-bit range.
 std::int32_t text_to_int(const char* text);
 
+// ---- Options ------------------------------------------------------------------
+// One row per option (options.cpp): what "uci" lists, what "setoption" checks a value
+// against, and the current value the engine reads.
+enum T_option_type : int { option_spin, option_check, option_button };
+// What a change does beyond storing the value; most rows are read where they are used.
+enum T_option_action : int { action_none, action_resize_hash, action_clear_hash };
+
+struct T_option {
+    const char* name;
+    T_option_type type;
+    std::int32_t default_value, min, max;  // a check's are 0 and 1; a button has none
+    std::int32_t value;                    // the current value (a check: 1 for true)
+    T_option_action action;
+};
+
+enum : int { option_hash, option_multipv, option_clear_hash, option_count };
+
+extern T_option options[option_count];
+inline std::int32_t option_value(int id) { return options[id].value; }
+
+// The "option name ..." lines of the "uci" reply, one per row.
+void write_option_lines();
+void setoption_command(const char* line);
+// Every row back to its default (the table itself is left as it is).
+void reset_options();
+
 inline constexpr const char* start_position_text = "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ";
 
 void read_fen(T_Bitboard& bitboard, const char* text);
@@ -57,10 +83,16 @@ extern const int bench_position_count;
 // The search's reports. Every line with a principal variation also says how long the
 // search has run since its "go" and how many nodes it has counted since then.
 void report_currmove(const T_list_moves& list, int i, int number, int depth);
-// The root's best line so far, written when it changes (state.root_line: which line).
+// The root's best line so far, written when it changes; with several lines wanted, only
+// the iterations' whole sets are written.
 void report_best_line(const T_search_state& state, std::int32_t score, const T_PV_line& line, bool white_root);
-// A finished iteration's line `line_number` (1: the best), its score for White.
-void report_iteration(const T_search_state& state, std::int32_t score, const T_PV_line& line, int line_number);
+// A finished iteration's line `line_number` (1: the best) and its score for the side to
+// move, at the depth it was found.
+void report_iteration(const T_search_state& state, std::int32_t depth, std::int32_t score, const T_PV_line& line,
+                      int line_number);
+// What a search stopped inside an iteration, before one root move was done, did since
+// its last report: no line and no score, only the count of nodes and the time.
+void report_search_progress(const T_search_state& state);
 void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move);
 
 // Reads a waiting line, if any: "stop" and "quit" set state.stop_search; "isready" is

@@ -85,7 +85,6 @@ void write(const T_text& t) {
 
 std::int32_t last_reported_score = -999999999;
 std::int32_t last_reported_depth = 0;
-std::int32_t last_reported_line = 1;
 
 u64 nodes_since_go(const T_search_state& state) { return state.nodes_before + state.nodes; }
 
@@ -98,7 +97,7 @@ void add_progress(T_text& t, u64 nodes, std::int64_t elapsed_ms) {
 }
 
 void add_line_number(T_text& t, int line_number) {
-    if (multipv_lines <= 1) return;
+    if (option_value(option_multipv) <= 1) return;
     add(t, " multipv ");
     add_number(t, line_number);
 }
@@ -117,12 +116,15 @@ void report_currmove(const T_list_moves& list, int i, int number, int depth) {
 }
 
 void report_best_line(const T_search_state& state, std::int32_t score, const T_PV_line& line, bool white_root) {
+    // With several lines, a line's place is known only when its iteration is over (a
+    // later line can come out better): clients keep the last line reported under each
+    // number, so only whole sets, best first, are reported then.
+    if (option_value(option_multipv) > 1) return;
     const std::int32_t depth = state.iteration_depth;
     // A root move that leaves the best line as it was has nothing to report.
-    if (score == last_reported_score && depth == last_reported_depth && state.root_line == last_reported_line) return;
+    if (score == last_reported_score && depth == last_reported_depth) return;
     last_reported_score = score;
     last_reported_depth = depth;
-    last_reported_line = state.root_line;
     T_text t{};
     add(t, "info ");
     add(t, " depth ");
@@ -132,7 +134,6 @@ void report_best_line(const T_search_state& state, std::int32_t score, const T_P
     add_score(t, white_root ? score : -score, line.length);
     if (std::abs(line.score_move) == std::abs(score)) {
         add_progress(t, nodes_since_go(state), search_elapsed_ms(state));
-        add_line_number(t, state.root_line);
         add(t, " pv ");
         for (int k = 0; k < line.length; ++k) {
             add_move(t, line.moves[k]);
@@ -153,7 +154,8 @@ void report_best_line(const T_search_state& state, std::int32_t score, const T_P
     write(t);
 }
 
-void report_iteration(const T_search_state& state, std::int32_t score, const T_PV_line& line, int line_number) {
+void report_iteration(const T_search_state& state, std::int32_t depth, std::int32_t score, const T_PV_line& line,
+                      int line_number) {
     const u64 nodes = nodes_since_go(state);
     const std::int64_t elapsed_ms = search_elapsed_ms(state);
     T_text t{};
@@ -161,7 +163,7 @@ void report_iteration(const T_search_state& state, std::int32_t score, const T_P
     add(t, " nps ");
     add_number(t, nodes_per_second(nodes, elapsed_ms));
     add(t, " depth ");
-    add_number(t, state.iteration_depth);
+    add_number(t, depth);
     add_score(t, score, line.length);
     add_progress(t, nodes, elapsed_ms);
     add(t, " hashfull ");
@@ -173,6 +175,20 @@ void report_iteration(const T_search_state& state, std::int32_t score, const T_P
         add_promotion_suffix(t, line.moves[k]);
         add(t, " ");
     }
+    add(t, "\n");
+    write(t);
+}
+
+void report_search_progress(const T_search_state& state) {
+    const u64 nodes = nodes_since_go(state);
+    const std::int64_t elapsed_ms = search_elapsed_ms(state);
+    T_text t{};
+    add(t, "info");
+    add_progress(t, nodes, elapsed_ms);
+    add(t, " nps ");
+    add_number(t, nodes_per_second(nodes, elapsed_ms));
+    add(t, " hashfull ");
+    add_number(t, hash_full_permille());
     add(t, "\n");
     write(t);
 }

@@ -11,20 +11,22 @@
 #include "search/search.h"
 
 int search_depth_cap = 0;
-double search_seconds_cap = 0;
+std::int64_t search_time_cap_ms = 0;
 
 namespace {
 
-std::int64_t fixed_time_ms(double movetime) {
-    const auto given = static_cast<std::int64_t>(movetime * 1000.0 + 0.5);
-    return given - std::min(fixed_time_margin_ms, given / 2);
+// Division rounding towards minus infinity, for clocks a client sent below zero.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+std::int64_t fixed_time_ms(std::int64_t movetime_ms) {
+    return movetime_ms - std::min(fixed_time_margin_ms, movetime_ms / 2);
 }
 
 bool clock_watched(const T_search_clock& clock) { return clock.deadline_ms > 0 || clock.node_limit > 0; }
 
 void check_hard_limit(T_search_state& state) {
-    const double elapsed = std::max(0.01, static_cast<double>(now_ms() - state.clock.iteration_start_ms) / 1000.0);
-    if (state.clock.hard_time_limit > 0 && elapsed > state.clock.hard_time_limit) state.stop_search = true;
+    const std::int64_t elapsed_ms = std::max<std::int64_t>(10, now_ms() - state.clock.iteration_start_ms);
+    if (state.clock.hard_limit_ms > 0 && elapsed_ms > state.clock.hard_limit_ms) state.stop_search = true;
 }
 
 }  // namespace
@@ -35,45 +37,48 @@ std::int64_t now_ms() {
 }
 
 // The budget shares the own clock over the moves still expected: 240 parts at the start
-// of a game, falling to 120 from the 80th half-move on.
-double time_budget(const T_Bitboard& b, double wtime, double btime, double movetime) {
+// of a game, falling to 120 from the 80th half-move on. Budgets and hard limits are the
+// exact quotients rounded down: the search compares them with whole elapsed
+// milliseconds, and a whole number of milliseconds is above a quotient exactly when it
+// is above the quotient rounded down.
+T_time_budget time_budget(const T_Bitboard& b, const T_go_limits& limits) {
     const int half_moves = game_length / 2;
-    const double divisor = half_moves <= 40 ? 3.0 * (80 - half_moves) : 120.0;
-    const double own_clock = b.colour_move == 1 ? wtime : btime;
-    double budget = -1.0;
-    if (own_clock != -1.0) budget = own_clock / divisor;
-    if (movetime != -1.0) budget = movetime;
+    const std::int64_t divisor = half_moves <= 40 ? 3 * (80 - half_moves) : 120;
+    const bool white = b.colour_move == 1;
+    T_time_budget budget{false, 0, 0};
+    if (white ? limits.wtime_given : limits.btime_given) {
+        const std::int64_t own_clock_ms = white ? limits.wtime_ms : limits.btime_ms;
+        budget = {true, floor_div(own_clock_ms, divisor), floor_div(50 * own_clock_ms, divisor)};
+    }
+    if (limits.movetime_given) budget = {true, limits.movetime_ms, 50 * limits.movetime_ms};
     return budget;
 }
 
-int depth_limit(double budget, bool infinite, std::int32_t depth) {
-    int limit = depth == -1 ? 1 : depth;
-    if (budget != -1.0 || infinite) limit = max_iterations;
+// Any budget, or an infinite search, deepens until time (or "stop") ends it; a depth
+// alone is the number of iterations; nothing at all is one iteration. A node or mate
+// limit without a depth deepens like a clock would: a mate is sought until one is found
+// or another limit ends the search.
+int iteration_limit(const T_time_budget& budget, const T_go_limits& limits) {
+    int limit = limits.depth_given ? limits.depth : 1;
+    const bool own_end = limits.depth_given || budget.given || limits.infinite;
+    if (budget.given || limits.infinite || (!own_end && (limits.nodes > 0 || limits.mate > 0))) limit = max_iterations;
     if (search_depth_cap > 0 && limit > search_depth_cap) limit = search_depth_cap;
     return limit;
 }
 
-// A node or mate limit without a depth deepens like a clock would; a mate in N moves
-// needs at most 2N - 1 plies, so no deeper iteration is started for it.
-int iteration_limit(double budget, const T_go_limits& limits) {
-    int limit = depth_limit(budget, limits.infinite, limits.depth);
-    const bool own_end = limits.depth != -1 || budget != -1.0 || limits.infinite;
-    if (!own_end && (limits.nodes > 0 || limits.mate > 0)) limit = depth_limit(0.0, false, -1);
-    if (limits.mate > 0 && limits.mate <= max_iterations) limit = std::min(limit, 2 * limits.mate - 1);
-    return limit;
-}
-
-void start_search_clock(T_search_state& state, const T_go_limits& limits, double budget) {
+void start_search_clock(T_search_state& state, const T_go_limits& limits, const T_time_budget& budget) {
     T_search_clock& clock = state.clock;
     clock.start_ms = limits.received_ms > 0 ? limits.received_ms : now_ms();
     clock.iteration_start_ms = clock.start_ms;
     // A fixed move time is a promise to the client: "bestmove" within that time of the
     // "go", counted from the moment the line was read, not from an iteration's start.
-    clock.deadline_ms = limits.movetime > 0 ? clock.start_ms + fixed_time_ms(limits.movetime) : 0;
+    clock.deadline_ms = limits.movetime_given && limits.movetime_ms > 0
+                            ? clock.start_ms + fixed_time_ms(limits.movetime_ms)
+                            : 0;
     clock.node_limit = limits.nodes;
-    clock.hard_time_limit = 50 * budget;
-    if (search_seconds_cap > 0 && (clock.hard_time_limit <= 0 || clock.hard_time_limit > search_seconds_cap))
-        clock.hard_time_limit = search_seconds_cap;
+    clock.hard_limit_ms = budget.given ? budget.hard_limit_ms : 0;
+    if (search_time_cap_ms > 0 && (clock.hard_limit_ms <= 0 || clock.hard_limit_ms > search_time_cap_ms))
+        clock.hard_limit_ms = search_time_cap_ms;
     clock.countdown = clock_watched(clock) ? capture_nodes_per_clock_check : INT32_MAX;
     if (clock.node_limit > 0 && clock.node_limit < 2 * static_cast<u64>(clock.countdown))
         clock.countdown = static_cast<std::int32_t>(clock.node_limit / 2);

@@ -9,7 +9,6 @@
 #include "search/search.h"
 
 u64 nodes_searched_total = 0;
-std::int32_t multipv_lines = 1;
 
 namespace {
 
@@ -72,44 +71,68 @@ std::int32_t search_root(T_Bitboard& b, T_list_moves& list, int depth) {
     return b.colour_move == 1 ? root_white(search_state, b, list, depth) : root_black(search_state, b, list, depth);
 }
 
-// The second and later best lines of an iteration, each searched without the first
-// moves of those before it; a line cut short by a stop is not reported. Returns the
-// number of lines found, in lines[] with their scores for the side to move, best first:
-// the best of them stays the search's answer.
-int find_more_lines(T_Bitboard& b, const T_list_moves& list, int depth, int wanted, T_PV_line* lines,
-                    std::int32_t* scores) {
-    lines[0] = PV_line;
-    u32 taken[max_multipv] = {PV_line.moves[0]};
-    int found = 1;
+// The lines of one iteration, best first, with their scores for the side to move and
+// the depth each was found at.
+struct T_lines {
+    T_PV_line lines[max_multipv];
+    std::int32_t scores[max_multipv];
+    std::int32_t depths[max_multipv];
+    int count;
+};
+
+void insert_best_first(T_lines& set, const T_PV_line& line, std::int32_t score, std::int32_t depth) {
+    int j = set.count++;
+    for (; j > 0 && set.scores[j - 1] < score; --j) {
+        set.lines[j] = set.lines[j - 1];
+        set.scores[j] = set.scores[j - 1];
+        set.depths[j] = set.depths[j - 1];
+    }
+    set.lines[j] = line;
+    set.scores[j] = score;
+    set.depths[j] = depth;
+}
+
+bool holds_first_move(const T_lines& set, u32 move) {
+    for (int k = 0; k < set.count; ++k)
+        if (set.lines[k].moves[0] == move) return true;
+    return false;
+}
+
+// The second and later best lines of an iteration whose first line is in `found`, each
+// searched without the first moves of those before it; a line cut short by a stop is
+// left out. A later line's search, with the table the earlier ones filled, can come out
+// better than a line before it: the set is kept best first, as clients expect.
+void find_more_lines(T_Bitboard& b, const T_list_moves& list, int depth, int wanted, T_lines& found) {
+    u32 taken[max_multipv] = {found.lines[0].moves[0]};
     for (int line = 2; line <= wanted && !search_state.stop_search; ++line) {
         T_list_moves rest;
-        without_moves(rest, list, taken, found);
+        without_moves(rest, list, taken, line - 1);
         search_state.root_line = line;
         const std::int32_t r = search_root(b, rest, depth);
         if (search_state.stop_search) break;
-        lines[found] = PV_line;
-        scores[found] = b.colour_move == 1 ? r : -r;
-        taken[found] = PV_line.moves[0];
-        ++found;
+        taken[line - 1] = PV_line.moves[0];
+        insert_best_first(found, PV_line, b.colour_move == 1 ? r : -r, depth);
     }
     search_state.root_line = 1;
-    // A later line's search, with the table the earlier ones filled, can come out better
-    // than a line before it; clients expect the lines best first.
-    for (int k = 1; k < found; ++k) {
-        const T_PV_line line = lines[k];
-        const std::int32_t score = scores[k];
-        int j = k;
-        for (; j > 0 && scores[j - 1] < score; --j) {
-            lines[j] = lines[j - 1];
-            scores[j] = scores[j - 1];
-        }
-        lines[j] = line;
-        scores[j] = score;
+}
+
+// A search stopped inside an iteration of several lines shows a whole set all the same:
+// the lines it finished, then those of the iteration before whose first moves are not
+// among them, each at the depth it was found at. Clients keep the last line reported
+// under each number, so a line left over from before must not repeat a move.
+void complete_from(T_lines& set, const T_lines& previous, int wanted) {
+    for (int k = 0; k < previous.count && set.count < wanted; ++k) {
+        if (holds_first_move(set, previous.lines[k].moves[0])) continue;
+        set.lines[set.count] = previous.lines[k];
+        set.scores[set.count] = previous.scores[k];
+        set.depths[set.count] = previous.depths[k];
+        ++set.count;
     }
-    PV_line = lines[0];
-    search_state.best_from = move_from(PV_line.moves[0]);
-    search_state.best_to = move_to(PV_line.moves[0]);
-    return found;
+}
+
+// Mates count in the mating side's own moves, as the reports give them.
+bool mates_within(std::int32_t score, const T_PV_line& line, std::int32_t moves) {
+    return score > 900000 && (line.length + 1) / 2 <= moves;
 }
 
 void check_key(const T_Bitboard& b, u64 key_snapshot) {
@@ -124,7 +147,7 @@ bool position_searchable(const T_Bitboard& b) {
 }
 
 void Deepening(T_Bitboard& b, const T_go_limits& limits) {
-    const double budget = time_budget(b, limits.wtime, limits.btime, limits.movetime);
+    const T_time_budget budget = time_budget(b, limits);
     start_search_clock(search_state, limits, budget);
     const int limit = iteration_limit(budget, limits);
 
@@ -146,41 +169,56 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     restrict_root_moves(b, list, limits);
     const u32 fallback_move = first_legal_move(b, list);
     // More lines than legal moves cannot be found; one line is the ordinary search.
-    const int lines_wanted =
-        multipv_lines > 1 ? std::clamp(std::min(multipv_lines, legal_move_count(b, list)), 1, max_multipv) : 1;
+    const std::int32_t multipv = option_value(option_multipv);
+    const int lines_wanted = multipv > 1 ? std::clamp(std::min(multipv, legal_move_count(b, list)), 1, max_multipv) : 1;
     // Nothing of an earlier search may pass for this one's answer.
     search_state.best_from = search_state.best_to = -1;
     PV_line.length = 0;
     PV_line.score_move = 0;
 
-    T_PV_line lines[max_multipv];
-    std::int32_t scores[max_multipv];
-    bool mate = false;
-    int iterations = 0;
-    for (int i = 1; i <= limit; ++i) {
+    T_lines shown{}, found{};
+    bool done = false;
+    for (int i = 1; i <= limit && i <= max_iterations && !done; ++i) {
         // No iteration starts once the time or the nodes are spent, but the first always
         // does: a search with legal moves answers one of them, however short its time.
         if (i > 1) check_clock(search_state);
-        if (mate || i > max_iterations || search_state.stop_search) break;
+        if (search_state.stop_search) break;
         search_state.nodes = 0;
         search_state.clock.iteration_start_ms = now_ms();
         const std::int32_t r = search_root(b, list, i);
-        scores[0] = b.colour_move == 1 ? r : -r;
-        const int found = lines_wanted > 1 ? find_more_lines(b, list, i, lines_wanted, lines, scores) : 1;
-        const std::int32_t s = scores[0];
-        const double elapsed =
-            std::max(0.01, static_cast<double>(now_ms() - search_state.clock.iteration_start_ms) / 1000.0);
+        // Stopped before one root move was done: the iteration has nothing to say, and
+        // the line the root handed back is the one from before (or none at all).
+        const bool line_found = search_state.root_move_finished;
+        found.count = 0;
+        if (line_found) {
+            insert_best_first(found, PV_line, b.colour_move == 1 ? r : -r, i);
+            if (lines_wanted > 1) find_more_lines(b, list, i, lines_wanted, found);
+        }
+        const std::int64_t elapsed_ms = std::max<std::int64_t>(10, now_ms() - search_state.clock.iteration_start_ms);
         if (b.eval != test_eval) std::fputs("ERROR test_eval != bitboard->eval\n", stdout);
         check_key(b, key_snapshot);
-        report_iteration(search_state, s, PV_line, 1);
-        for (int k = 1; k < found; ++k) report_iteration(search_state, scores[k], lines[k], k + 1);
+        if (line_found) {
+            if (found.count < lines_wanted) complete_from(found, shown, lines_wanted);
+            shown = found;
+            PV_line = shown.lines[0];
+            search_state.best_from = move_from(PV_line.moves[0]);
+            search_state.best_to = move_to(PV_line.moves[0]);
+            for (int k = 0; k < shown.count; ++k)
+                report_iteration(search_state, shown.depths[k], shown.scores[k], shown.lines[k], k + 1);
+        }
         nodes_searched_total += search_state.nodes;
         search_state.nodes_before += search_state.nodes;
         search_state.nodes = 0;
-        mate = s > 900000 || s < -900000;
-        ++iterations;
+        if (!line_found) {
+            report_search_progress(search_state);
+            break;
+        }
+        const std::int32_t s = shown.scores[0];
+        // A mate ends the deepening; "go mate N" goes on until it has one in N moves or
+        // fewer (or has been shown to be mated itself).
+        done = limits.mate > 0 ? mates_within(s, PV_line, limits.mate) || s < -900000 : s > 900000 || s < -900000;
         // An iteration that outlasted the whole budget says the next one would too.
-        if (budget != -1.0 && budget < elapsed && i >= 2) break;
+        if (budget.given && budget.ms < elapsed_ms && i >= 2) break;
     }
     check_key(b, key_snapshot);
     // An infinite search answers only after "stop", even when it has nothing left to search.
@@ -189,9 +227,8 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     search_state.infinite = false;
     stop_search_clock(search_state);
 
-    // With no finished iteration, or nothing legal to play, the only honest answer
-    // is the null move.
-    if (iterations == 0 || !fallback_move) {
+    // Nothing legal to play, or a depth that asks for no iteration at all: the null move.
+    if (!fallback_move || limit < 1) {
         std::fputs("bestmove 0000\n", stdout);
         return;
     }

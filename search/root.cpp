@@ -96,6 +96,8 @@ std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list
     }
 
     check_position(snapshot, b);
+    // With no legal move the score is already exact: mate or stalemate.
+    state.root_move_finished = line_taken || !legal_found;
     if (!legal_found) {
         const std::int32_t score = white_king_attacked(b) ? -1000000 : 0;
         pv_from_path(0, score);
@@ -167,6 +169,8 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list
     }
 
     check_position(snapshot, b);
+    // With no legal move the score is already exact: mate or stalemate.
+    state.root_move_finished = line_taken || !legal_found;
     if (!legal_found) {
         const std::int32_t score = black_king_attacked(b) ? 1000000 : 0;
         pv_from_path(0, score);

@@ -75,16 +75,22 @@ inline constexpr int max_iterations = 50;
 inline constexpr int max_searchmoves = 256;
 inline constexpr int searchmove_text_size = 8;
 
+// Times are whole milliseconds from the go reader to the clock. A limit the client did
+// not give is said by its own flag, never by a value that could also be given.
 struct T_go_limits {
-    std::int32_t depth = -1;      // iterations; -1: none given
-    double wtime = -1.0;          // seconds on the clocks; -1: none given
-    double btime = -1.0;
-    double movetime = -1.0;       // seconds for this move; -1: none given
+    bool depth_given = false;
+    std::int32_t depth = 0;         // iterations
+    bool wtime_given = false;
+    std::int64_t wtime_ms = 0;      // the clocks
+    bool btime_given = false;
+    std::int64_t btime_ms = 0;
+    bool movetime_given = false;
+    std::int64_t movetime_ms = 0;   // a fixed time for this move
     bool infinite = false;
-    u64 nodes = 0;                // 0: no node limit
-    std::int32_t mate = 0;        // mate in this many moves; 0: none sought
-    std::int64_t received_ms = 0; // when the "go" line was read (now_ms); 0: when the search starts
-    int searchmoves_count = 0;    // root moves to search, as the client wrote them; none: all
+    u64 nodes = 0;                  // 0: no node limit
+    std::int32_t mate = 0;          // mate in this many moves; 0: none sought
+    std::int64_t received_ms = 0;   // when the "go" line was read (now_ms); 0: when the search starts
+    int searchmoves_count = 0;      // root moves to search, as the client wrote them; none: all
     char searchmoves[max_searchmoves][searchmove_text_size];
 };
 
@@ -103,7 +109,7 @@ struct T_search_clock {
     std::int64_t start_ms;           // when the "go" line was read
     std::int64_t iteration_start_ms;
     std::int64_t deadline_ms;        // a fixed move time's end, less the margin; 0: none
-    double hard_time_limit;          // seconds one iteration may run; not applied unless above 0
+    std::int64_t hard_limit_ms;      // how long one iteration may run; not applied unless above 0
     u64 node_limit;                  // 0: none
     std::int32_t countdown;          // capture-search nodes until the next look at the clock
     std::int32_t capture_nodes;      // capture-search nodes since the last look at the input
@@ -127,6 +133,7 @@ struct T_search_state {
     bool infinite;            // "go infinite": only "stop" (or the end of the input) ends it
     bool stop_ordered;        // "stop" or "quit" was read during this search
     std::int32_t root_line;   // which line of a multi-line search the root is looking for (1: the best)
+    bool root_move_finished;  // the last root search finished at least one move
     T_search_clock clock;
 };
 
@@ -143,19 +150,25 @@ bool is_repetition(int ply);
 // Milliseconds on a monotonic clock.
 std::int64_t now_ms();
 
-// The time budget in seconds (-1: none) for the side to move, from its clock or the
-// fixed move time, and the number of iterations the search may run.
-double time_budget(const T_Bitboard& bitboard, double wtime, double btime, double movetime);
-int depth_limit(double budget, bool infinite, std::int32_t depth);
-int iteration_limit(double budget, const T_go_limits& limits);
+// The time one move may take, from the side to move's clock or the fixed move time, and
+// how long one iteration may run before the search stops it (50 budgets).
+struct T_time_budget {
+    bool given;                 // false: no clock and no move time for the side to move
+    std::int64_t ms;            // rounded down; the search compares whole milliseconds
+    std::int64_t hard_limit_ms;
+};
+
+T_time_budget time_budget(const T_Bitboard& bitboard, const T_go_limits& limits);
+// The number of iterations the search may run.
+int iteration_limit(const T_time_budget& budget, const T_go_limits& limits);
 
 // Test harnesses cap the depth of every search (iterations) and how long one iteration
-// may run (seconds) with these; 0 means no cap.
+// may run (milliseconds) with these; 0 means no cap.
 extern int search_depth_cap;
-extern double search_seconds_cap;
+extern std::int64_t search_time_cap_ms;
 
 // Sets the clock for one search, and parks it when the search is over.
-void start_search_clock(T_search_state& state, const T_go_limits& limits, double budget);
+void start_search_clock(T_search_state& state, const T_go_limits& limits, const T_time_budget& budget);
 void stop_search_clock(T_search_state& state);
 std::int64_t search_elapsed_ms(const T_search_state& state);
 // A look at the deadline and the node limit: sets stop_search when either is reached.
@@ -200,8 +213,7 @@ bool position_searchable(const T_Bitboard& bitboard);
 extern u64 nodes_searched_total;
 
 
-// How many best lines each iteration finds and reports (the MultiPV option).
+// The most best lines one iteration finds and reports (the MultiPV option's maximum).
 inline constexpr std::int32_t max_multipv = 32;
-extern std::int32_t multipv_lines;
 
 void Deepening(T_Bitboard& bitboard, const T_go_limits& limits);

@@ -90,12 +90,14 @@ async function through_library() {
         check_reports(result, `${label}, go nodes ${node_limit}`);
         const last = iteration_reports(result).at(-1);
         if (!check(last !== undefined, `${label}: go nodes ${node_limit} closed no iteration`)) continue;
-        check(last.nodes >= node_limit && last.nodes <= node_limit + node_overrun_allowed,
-              `${label}: go nodes ${node_limit} ended at ${last.nodes} nodes`);
+        // A search stopped inside its first root move reports its nodes without a line.
+        const counted = result.info.filter((info) => info.nodes !== undefined).at(-1).nodes;
+        check(counted >= node_limit && counted <= node_limit + node_overrun_allowed,
+              `${label}: go nodes ${node_limit} ended at ${counted} nodes`);
         check(last.depth >= 3, `${label}: go nodes ${node_limit} reached depth ${last.depth} only`);
         check(result.bestmove === first_move(last),
               `${label}: bestmove ${result.bestmove}, the last report's pv starts ${first_move(last)}`);
-        console.log(`${label}: go nodes ${node_limit} -> nodes ${last.nodes} depth ${last.depth} bestmove ${result.bestmove}`);
+        console.log(`${label}: go nodes ${node_limit} -> nodes ${counted} depth ${last.depth} bestmove ${result.bestmove}`);
     }
 
     await within_time(engine.position(mate_in_two), 'mate: position()');

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     close(null_output);
     quit_ends_process = false;
     search_depth_cap = 2;
-    search_seconds_cap = 1;
+    search_time_cap_ms = 1000;
     hash_megabytes_limit = 2;
     return 0;
 }

@@ -41,7 +41,9 @@ void check_game() {
 
 // The option table keeps every value within its bounds, and a table to search with.
 void check_options() {
-    if (!hash_table || multipv_lines < 1 || multipv_lines > max_multipv) __builtin_trap();
+    if (!hash_table) __builtin_trap();
+    for (const T_option& o : options)
+        if (o.value < o.min || o.value > o.max) __builtin_trap();
 }
 
 void check_limits() {
@@ -58,7 +60,7 @@ void read_one_line() {
     } else if (line_begins_with("go")) {
         read_go_limits(line_buffer, limits);
         check_limits();
-        const double budget = time_budget(bitboard, limits.wtime, limits.btime, limits.movetime);
+        const T_time_budget budget = time_budget(bitboard, limits);
         iteration_limit(budget, limits);
         start_search_clock(state, limits, budget);
         stop_search_clock(state);
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each input is a session of its own.
     read_fen(bitboard, start_position_text);
     game_length = 0;
-    multipv_lines = 1;
+    reset_options();
     // Lines as read_line gives them: without the line feed and a carriage return before it,
     // at most line_buffer_size - 1 characters (the fuzzer's inputs are shorter).
     const char* p = reinterpret_cast<const char*>(data);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/engine.h"
+#include "support/transcripts.h"
 
 namespace {
 
@@ -50,8 +51,6 @@ const std::string one_move_fen = "7k/8/8/8/8/8/6r1/7K";
 
 const std::string warning = "WARNING ! moves error\n";
 const std::string unknown = "WARNING ! Unknown command\n";
-const std::string uci_reply =
-    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\nuciok \n";
 
 std::string knight_shuffles(int cycles) {
     std::string moves;

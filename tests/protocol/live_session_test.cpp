@@ -106,14 +106,16 @@ TEST(LiveSession, FixedTimePerMoveIsKept) {
             const auto legal = legal_move_texts(c.fen);
             EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << where << ": bestmove " << move;
             ASSERT_GE(engine.next, 2u);
-            EXPECT_TRUE(starts_with(engine.lines[engine.next - 2].text, "info  nps ")) << where;
+            // The last report, or the count of a search stopped inside its first root move.
+            const std::string& last = engine.lines[engine.next - 2].text;
+            EXPECT_TRUE(starts_with(last, "info  nps ") || starts_with(last, "info nodes ")) << where;
         }
         EXPECT_TRUE(kept) << where << ": every run too late:" << late;
     }
     EXPECT_EQ(finish_live_engine(engine), 0);
 }
 
-// "isready" during a search gets "readyok " and its empty line at once, and the search
+// "isready" during a search gets "readyok " at once, and the search
 // goes on exactly as it would have without it: same reports, same node counts, same move.
 TEST(LiveSession, IsreadyDuringASearchIsAnsweredAndChangesNothing) {
     const std::string go = "position startpos\ngo depth 10\n";

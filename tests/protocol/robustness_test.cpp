@@ -18,6 +18,7 @@
 
 #include "protocol/protocol.h"
 #include "support/engine.h"
+#include "support/transcripts.h"
 
 namespace {
 
@@ -130,17 +131,12 @@ TEST(MoveListLimits, TheRecordPositionHas218MovesAndAFullListStopsAt256) {
     EXPECT_EQ(result.output.substr(result.output.size() - 9), "readyok \n");
 }
 
-const std::string uci_reply =
-    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\nuciok \n";
 
 // Interfaces give up on an engine that takes more than 10 seconds to answer "isready".
 // Taking and clearing the table is the engine's own work: the time it spends waiting for a
 // processor that other programs hold is the machine's and does not count.
 TEST(HashOption, LargestSizeIsReadyWellWithinTheClientsPatience) {
-    const std::vector<std::string> uci_lines = {"id name Morvane", "id author Plenoxa",
-                                                "option name Hash type spin default 1 min 1 max 1024",
-                                                "option name MultiPV type spin default 1 min 1 max 32",
-                                                "option name Clear Hash type button", "uciok "};
+    const std::vector<std::string> uci_lines = lines_of(uci_reply);
     std::string late;  // every run over the limit, with the time the machine kept the engine waiting
     bool kept = false;
     for (int run = 0; run < timing_runs && !kept; ++run) {

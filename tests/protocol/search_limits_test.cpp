@@ -61,7 +61,7 @@ TEST(GoReader, FillsTheLimitsRecord) {
     for (const auto& c : cases) {
         T_go_limits limits;
         read_go_limits(c.line, limits);
-        EXPECT_EQ(limits.depth, c.depth) << c.line;
+        EXPECT_EQ(limits.depth_given ? limits.depth : -1, c.depth) << c.line;
         EXPECT_EQ(limits.nodes, c.nodes) << c.line;
         EXPECT_EQ(limits.mate, c.mate) << c.line;
         EXPECT_EQ(limits.infinite, c.infinite) << c.line;
@@ -89,10 +89,15 @@ TEST(SearchLimits, NodeLimitEndsTheSearchJustPastIt) {
                 session("position " + fen + "\ngo nodes " + std::to_string(limit) + "\n");
             const auto reports = iteration_reports(output);
             ASSERT_FALSE(reports.empty()) << output;
-            const long long nodes = number_of(reports.back(), "nodes");
+            // The count of the last line that gives one: an iteration stopped inside its
+            // first root move has no report of its own, only its nodes.
+            long long nodes = 0;
+            for (const auto& line : lines_of(output))
+                if (!starts_with(line, "info currmove ") && !words_after(line, "nodes").empty())
+                    nodes = number_of(line, "nodes");
             EXPECT_GE(nodes, limit) << fen;
             EXPECT_LE(nodes, limit + 10) << fen;  // the looks at the count close in on the limit
-            EXPECT_GT(reports.size(), 2u) << fen;  // it deepened, not one ply and out
+            EXPECT_GE(reports.size(), 2u) << fen;  // it deepened, not one ply and out
             EXPECT_FALSE(bestmove_of(output).empty());
         }
     }
@@ -116,16 +121,48 @@ TEST(SearchLimits, ReportsCountNodesAndTimeSinceTheGo) {
     EXPECT_GT(with_pv, 6);
 }
 
-// "go mate N" deepens until it finds a mate in N for the side to move, and plays it.
-TEST(SearchLimits, MateLimitFindsTheMate) {
-    const std::string output = session("position fen kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\ngo mate 2\n");
-    const auto reports = iteration_reports(output);
-    ASSERT_FALSE(reports.empty()) << output;
-    EXPECT_EQ(words_after(reports.back(), "mate"), "2") << reports.back();
-    EXPECT_EQ(bestmove_of(output), "a1a6");
-    // Without a mate to find it stops at 2N - 1 plies with the best move it has.
-    const auto none = iteration_reports(session("position startpos\ngo mate 2\n"));
-    ASSERT_EQ(none.size(), 3u);
+// "go mate N" deepens until an iteration proves a mate in N moves or fewer, and answers
+// at once; pruning can hide a mate at 2N - 1 plies, so depth alone is no end. Quiet first
+// moves and king walks included, each side to move.
+TEST(SearchLimits, MateLimitDeepensUntilItProvesTheMate) {
+    struct T_case {
+        const char* fen;
+        int moves;
+        const char* bestmove;  // where only one move mates in time
+    };
+    const std::vector<T_case> cases = {
+        {"3k4/8/3K4/8/8/8/8/6R1 w - - 0 1", 1, "g1g8"},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2, "c6b6"},  // the king first, then the rook mates
+        {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2, "a1a6"},
+        {"6k1/8/8/5K2/8/8/8/4Q3 w - - 0 1", 3, ""},
+        {"6k1/8/8/5K2/8/8/8/4Q3 w - - 0 1", 4, ""},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, "f8c5"},  // a sacrifice first
+        {"k7/8/8/3K4/8/8/8/7R w - - 0 1", 4, ""},
+        {"k7/8/8/8/4K3/8/8/7R w - - 0 1", 5, ""},  // a long king walk
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.fen) + ", go mate " + std::to_string(c.moves);
+        const std::string output = session("position fen " + std::string(c.fen) + "\ngo mate " +
+                                           std::to_string(c.moves) + "\n");
+        const auto reports = iteration_reports(output);
+        ASSERT_FALSE(reports.empty()) << where;
+        // The first iteration with such a mate is the last one.
+        for (std::size_t k = 0; k + 1 < reports.size(); ++k) {
+            const std::string mate = words_after(reports[k], "mate");
+            EXPECT_TRUE(mate.empty() || std::atoi(mate.c_str()) > c.moves) << where << "\n" << reports[k];
+        }
+        const int mate = std::atoi(words_after(reports.back(), "mate").c_str());
+        EXPECT_GE(mate, 1) << where << "\n" << reports.back();
+        EXPECT_LE(mate, c.moves) << where << "\n" << reports.back();
+        EXPECT_EQ(bestmove_of(output), first_move_of(reports.back())) << where;
+        if (*c.bestmove) {
+            EXPECT_EQ(bestmove_of(output), c.bestmove) << where;
+        }
+    }
+    // Without a mate to find, another limit given with it ends the search.
+    EXPECT_EQ(iteration_reports(session("position startpos\ngo mate 2 depth 4\n")).size(), 4u);
+    const std::string nodes = session("position startpos\ngo mate 1 nodes 5000\n");
+    EXPECT_FALSE(bestmove_of(nodes).empty()) << nodes;
 }
 
 TEST(SearchLimits, SearchmovesRestrictsTheRoot) {
@@ -187,6 +224,53 @@ TEST(SearchOptions, MultiPVReportsTheBestLinesBestFirst) {
     EXPECT_EQ(mask_speed(back).substr(handshake.size()), depth_one_from_start);
 }
 
+// A limit can end a search before its first root move is done, with one line or several,
+// fresh or after other searches: the answer is still a legal move of the position
+// searched, no report goes out without a move, and every set of lines reported is whole,
+// numbered 1..k in order with k distinct first moves, never a line of an earlier depth
+// repeating a move of a later one.
+TEST(SearchOptions, EveryLimitAnswersALegalMoveWithAnyNumberOfLines) {
+    const std::string after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    for (const int lines : {1, 3}) {
+        for (const char* before : {"", "position startpos\ngo depth 3\n"}) {
+            for (const int nodes : {1, 40, 700, 3000, 9000}) {
+                const std::string where = "MultiPV " + std::to_string(lines) + ", go nodes " +
+                                          std::to_string(nodes) + (*before ? " after a search" : "");
+                std::string output = session("setoption name MultiPV value " + std::to_string(lines) + "\n" + before +
+                                             "position startpos moves e2e4\ngo nodes " + std::to_string(nodes) + "\n");
+                if (*before) output = output.substr(output.find("bestmove ") + 9);
+                const auto legal = legal_move_texts(after_e4);
+                EXPECT_NE(std::find(legal.begin(), legal.end(), bestmove_of(output)), legal.end())
+                    << where << ": bestmove " << bestmove_of(output);
+                const auto reports = iteration_reports(output);
+                std::vector<std::string> set;
+                for (const auto& report : reports) {
+                    ASSERT_FALSE(first_move_of(report).empty()) << where << ": " << report;
+                    EXPECT_NE(std::find(legal.begin(), legal.end(), first_move_of(report)), legal.end()) << report;
+                    if (lines == 1) continue;
+                    const std::string number = words_after(report, "multipv");
+                    if (number == "1") set.clear();
+                    EXPECT_EQ(number, std::to_string(set.size() + 1)) << where << ": " << report;
+                    EXPECT_EQ(std::find(set.begin(), set.end(), first_move_of(report)), set.end()) << where << ": " << report;
+                    set.push_back(first_move_of(report));
+                }
+                if (lines > 1 && !reports.empty()) {
+                    // Only a first iteration cut short has no earlier lines to fill its set with.
+                    if (words_after(reports.back(), "depth") != "1") {
+                        EXPECT_EQ(set.size(), 3u) << where << "\n" << output;
+                    }
+                    EXPECT_EQ(bestmove_of(output), first_move_of(reports[reports.size() - set.size()])) << where;
+                }
+                // Several lines are reported only as whole sets, once each line's place is known.
+                if (lines > 1) {
+                    for (const auto& line : lines_of(output))
+                        EXPECT_FALSE(starts_with(line, "info  depth ")) << where << ": " << line;
+                }
+            }
+        }
+    }
+}
+
 // "Clear Hash" forgets everything the table learnt: a search after it is the same as the
 // first one, where without it the table's moves change the second search.
 TEST(SearchOptions, ClearHashEmptiesTheTable) {
@@ -211,7 +295,8 @@ TEST(SearchLimits, TinyMoveTimeStillAnswersALegalMove) {
     prepare_engine_tables();
     T_Bitboard b = position_from_fen(start_position_text + 4);
     T_go_limits limits;
-    limits.movetime = 0.001;
+    limits.movetime_given = true;
+    limits.movetime_ms = 1;
     limits.received_ms = now_ms() - 5000;  // the machine stalled between reading "go" and searching
     testing::internal::CaptureStdout();
     Deepening(b, limits);

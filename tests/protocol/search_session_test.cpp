@@ -64,7 +64,7 @@ TEST(SearchSession, DepthOneFromTheStartWritesExactlyTheseBytes) {
 
 // A go line without a usable limit searches one iteration, the same as "go depth 1".
 TEST(SearchSession, GoWithoutALimitSearchesDepthOne) {
-    for (const char* go : {"go", "gox", "go ponder", "go nodes 0", "go mate -3", "go wtime -1000 btime 5000"}) {
+    for (const char* go : {"go", "gox", "go ponder", "go nodes 0", "go mate -3"}) {
         const auto result = search_session(std::string("position startpos\n") + go + "\n");
         EXPECT_EQ(result.output, depth_one_from_start) << go;
     }
@@ -96,7 +96,8 @@ TEST(SearchSession, LimitsDecideHowManyIterationsRun) {
         {"position startpos", "go depth 3", 3},
         {"position startpos", "go movetime 0", 2},             // a budget of 0: the soft stop needs two iterations
         {"position startpos", "go depth 1 movetime 0", 2},     // any budget overrides the depth
-        {"position startpos", "go wtime -1000 depth 2", 2},    // a clock of -1000 ms is no clock
+        {"position startpos", "go wtime -1000 depth 2", 2},    // an overdrawn clock is a clock: the soft stop
+        {"position startpos", "go wtime -1 btime 5000", 2},    // -1 is a number like any other
         {"position startpos moves e2e4", "go wtime 1000", 1},  // black to move: white's clock is not its own
         {"position startpos moves e2e4", "go btime 0 wtime 60000", 2},  // its own empty clock is a budget
     };
@@ -317,28 +318,32 @@ TEST(SearchSession, StopMidIterationAnswersAFinishedLegalMove) {
         const std::string bestmove = lines.back().substr(9);
         EXPECT_TRUE(contains(legal_moves(c.fen), bestmove)) << where << ": bestmove " << bestmove;
 
-        const auto reports = iteration_reports(second);
-        ASSERT_GE(reports.size(), 2u) << where;
-        const std::string& stopped = reports.back();
-        const std::string& before = reports[reports.size() - 2];
-        ASSERT_FALSE(line_of(stopped).empty()) << where;
-        EXPECT_EQ(line_of(stopped).front(), bestmove) << where;
-
-        // The root moves announced in the stopped iteration; the last one was cut off.
-        std::vector<std::string> announced;
-        const std::string tag = " depth " + std::to_string(depth_of(stopped));
+        // The root moves announced in the last iteration begun; the last one was cut off.
+        std::string cut_depth;
         for (const auto& line : lines)
-            if (starts_with(line, "info currmove ") && line.size() > tag.size() &&
-                line.compare(line.size() - tag.size(), tag.size(), tag) == 0)
+            if (starts_with(line, "info currmove ")) cut_depth = words_after(line, "depth");
+        std::vector<std::string> announced;
+        for (const auto& line : lines)
+            if (starts_with(line, "info currmove ") && words_after(line, "depth") == cut_depth)
                 announced.push_back(line.substr(14, line.find(' ', 14) - 14));
         ASSERT_FALSE(announced.empty()) << where;
-        EXPECT_EQ(lines[lines.size() - 3].substr(0, 14), "info currmove ")
-            << where << ": the cut-off move must not be reported";
         if (announced.size() < legal_moves(c.fen).size()) ++cut_mid_list;
+
+        const auto reports = iteration_reports(second);
+        ASSERT_FALSE(reports.empty()) << where;
+        const std::string& stopped = reports.back();
+        ASSERT_FALSE(line_of(stopped).empty()) << where;
+        EXPECT_EQ(line_of(stopped).front(), bestmove) << where;
         if (announced.size() == 1) {
-            EXPECT_EQ(score_of(stopped), score_of(before)) << where;
-            EXPECT_EQ(line_of(stopped), line_of(before)) << where;
+            // Stopped inside its first root move, the iteration has nothing to report: the
+            // answer is the iteration before's, and only the count of nodes follows it.
+            EXPECT_EQ(std::to_string(depth_of(stopped) + 1), cut_depth) << where;
+            EXPECT_TRUE(starts_with(lines[lines.size() - 2], "info nodes ")) << where << "\n" << second;
+            EXPECT_EQ(lines[lines.size() - 3].substr(0, 14), "info currmove ") << where;
         } else {
+            EXPECT_EQ(std::to_string(depth_of(stopped)), cut_depth) << where;
+            EXPECT_EQ(lines[lines.size() - 3].substr(0, 14), "info currmove ")
+                << where << ": the cut-off move must not be reported";
             announced.pop_back();
             EXPECT_TRUE(contains(announced, bestmove)) << where << ": bestmove " << bestmove;
         }

@@ -23,92 +23,116 @@ void restore_search_globals(const T_saved_search_globals& saved) {
     search_depth_cap = saved.search_depth_cap;
 }
 
-struct T_budget_case {
-    const char* what;
-    int colour_move;
-    std::int32_t game_length;
-    double wtime, btime, movetime;  // seconds, -1 when absent
-    double expected;
-};
+// A limit written as -1 is one the client did not give.
+T_go_limits clock_limits(std::int64_t wtime_ms, std::int64_t btime_ms, std::int64_t movetime_ms) {
+    T_go_limits limits;
+    limits.wtime_given = wtime_ms != -1;
+    limits.wtime_ms = wtime_ms;
+    limits.btime_given = btime_ms != -1;
+    limits.btime_ms = btime_ms;
+    limits.movetime_given = movetime_ms != -1;
+    limits.movetime_ms = movetime_ms;
+    return limits;
+}
 
 }  // namespace
 
+// The budgets to the millisecond: the share of the clock rounded down, and the hard limit
+// of 50 budgets taken from the clock itself, not from the rounded budget.
 TEST(TimeBudget, SharesTheOwnClockOverTheMovesExpected) {
-    const std::vector<T_budget_case> cases = {
-        {"start of a game: 300 s over 240", 1, 0, 300.0, 300.0, -1.0, 1.25},
-        {"black reads its own clock", 0, 0, 300.0, 240.0, -1.0, 1.0},
-        {"one replayed half-move still divides by 240 (n/2 rounds down)", 1, 1, 240.0, -1.0, -1.0, 1.0},
-        {"20 half-moves: 210 parts", 1, 20, 210.0, -1.0, -1.0, 1.0},
-        {"79 half-moves: 123 parts", 1, 79, 123.0, -1.0, -1.0, 1.0},
-        {"80 half-moves: the floor of 120 parts", 1, 80, 120.0, -1.0, -1.0, 1.0},
-        {"100 half-moves: still 120 parts", 1, 100, 120.0, -1.0, -1.0, 1.0},
-        {"an empty clock is still a clock", 1, 0, 0.0, -1.0, -1.0, 0.0},
-        {"a fixed move time wins over the clocks", 1, 0, 300.0, 300.0, 2.0, 2.0},
-        {"a fixed move time alone", 0, 30, -1.0, -1.0, 2.0, 2.0},
-        {"a fixed move time of 0", 1, 0, 300.0, 300.0, 0.0, 0.0},
-        {"black to move with only white's clock: no budget", 0, 0, 1.0, -1.0, -1.0, -1.0},
-        {"white to move with only black's clock: no budget", 1, 0, -1.0, 300.0, -1.0, -1.0},
-        {"no limits at all", 1, 0, -1.0, -1.0, -1.0, -1.0},
+    struct T_case {
+        const char* what;
+        int colour_move;
+        std::int32_t game_length;
+        std::int64_t wtime, btime, movetime;  // ms, -1 when absent
+        bool given;
+        std::int64_t budget_ms, hard_limit_ms;
+    };
+    const std::vector<T_case> cases = {
+        {"start of a game: 300 s over 240", 1, 0, 300000, 300000, -1, true, 1250, 62500},
+        {"black reads its own clock", 0, 0, 300000, 240000, -1, true, 1000, 50000},
+        {"one replayed half-move still divides by 240 (n/2 rounds down)", 1, 1, 240000, -1, -1, true, 1000, 50000},
+        {"20 half-moves: 210 parts", 1, 20, 210000, -1, -1, true, 1000, 50000},
+        {"79 half-moves: 123 parts", 1, 79, 123000, -1, -1, true, 1000, 50000},
+        {"80 half-moves: the floor of 120 parts", 1, 80, 120000, -1, -1, true, 1000, 50000},
+        {"100 half-moves: still 120 parts", 1, 100, 120000, -1, -1, true, 1000, 50000},
+        {"a minute at the start: 250.0 ms and 12500 ms", 1, 0, 60000, -1, -1, true, 250, 12500},
+        {"rounded down, the hard limit from the clock: 60000/237", 1, 2, 60000, -1, -1, true, 253, 12658},
+        {"an empty clock is still a clock", 1, 0, 0, -1, -1, true, 0, 0},
+        {"a fixed move time wins over the clocks", 1, 0, 300000, 300000, 2000, true, 2000, 100000},
+        {"a fixed move time alone", 0, 30, -1, -1, 2000, true, 2000, 100000},
+        {"a fixed move time of 0", 1, 0, 300000, 300000, 0, true, 0, 0},
+        {"black to move with only white's clock: no budget", 0, 0, 1000, -1, -1, false, 0, 0},
+        {"white to move with only black's clock: no budget", 1, 0, -1, 300000, -1, false, 0, 0},
+        {"no limits at all", 1, 0, -1, -1, -1, false, 0, 0},
     };
     const auto saved = save_search_globals();
     for (const auto& c : cases) {
         T_Bitboard b{};
         b.colour_move = static_cast<std::uint8_t>(c.colour_move);
         game_length = c.game_length;
-        EXPECT_DOUBLE_EQ(time_budget(b, c.wtime, c.btime, c.movetime), c.expected) << c.what;
+        const T_time_budget budget = time_budget(b, clock_limits(c.wtime, c.btime, c.movetime));
+        EXPECT_EQ(budget.given, c.given) << c.what;
+        if (!c.given) continue;
+        EXPECT_EQ(budget.ms, c.budget_ms) << c.what;
+        EXPECT_EQ(budget.hard_limit_ms, c.hard_limit_ms) << c.what;
     }
     restore_search_globals(saved);
 }
 
 TEST(TimeBudget, AnyBudgetOrInfiniteDeepensToFiftyOtherwiseTheGivenDepth) {
     struct T_case {
-        double budget;
+        bool budget;
         bool infinite;
-        std::int32_t depth;
+        std::int32_t depth;  // -1: none given
         int expected;
     };
     const std::vector<T_case> cases = {
-        {1.25, false, -1, 50},   {1.25, false, 7, 50},                        // a budget overrides a given depth
-        {0.0, false, 3, 50},                                                  // a budget of 0 is still a budget
-        {-1.0, true, 7, 50},     {1.25, true, 7, 50},  {-1.0, false, -1, 1},  // no limit at all: one iteration
-        {-1.0, false, 7, 7},     {-1.0, false, 0, 0},  {-1.0, false, -5, -5},
-        {-1.0, false, 100, 100},  // the driver itself stops after 50 iterations
+        {true, false, -1, 50},  {true, false, 7, 50},                        // a budget overrides a given depth
+        {true, true, 3, 50},    {false, true, 7, 50}, {false, false, -1, 1},  // no limit at all: one iteration
+        {false, false, 7, 7},   {false, false, 0, 0}, {false, false, -5, -5},
+        {false, false, 100, 100},  // the driver itself stops after 50 iterations
     };
     const auto saved = save_search_globals();
     search_depth_cap = 0;
-    for (const auto& c : cases)
-        EXPECT_EQ(depth_limit(c.budget, c.infinite, c.depth), c.expected)
+    for (const auto& c : cases) {
+        T_go_limits limits;
+        limits.depth_given = c.depth != -1;
+        limits.depth = c.depth;
+        limits.infinite = c.infinite;
+        const T_time_budget budget{c.budget, 1250, 62500};
+        EXPECT_EQ(iteration_limit(budget, limits), c.expected)
             << "budget " << c.budget << " infinite " << c.infinite << " depth " << c.depth;
+    }
     restore_search_globals(saved);
 }
 
-// One iteration may last 50 budgets before the poll stops it; with no budget the limit is
-// negative and never applies.
+// One iteration may last 50 budgets before the poll stops it; with no budget there is no
+// hard limit.
 TEST(TimeBudget, SearchSetsTheHardLimitToFiftyBudgets) {
     struct T_case {
-        double wtime, movetime;
+        std::int64_t wtime, movetime;
         std::int32_t depth;
-        double expected;
+        std::int64_t expected;
     };
     // A mate in one ends the deepening after the first iteration, whatever the limits.
     const std::vector<T_case> cases = {
-        {300.0, -1.0, -1, 62.5},
-        {-1.0, 2.0, -1, 100.0},
-        {-1.0, 0.0, -1, 0.0},
-        {-1.0, -1.0, 1, -50.0},
+        {300000, -1, -1, 62500},
+        {-1, 2000, -1, 100000},
+        {-1, 0, -1, 0},
+        {-1, -1, 1, 0},
     };
     const auto saved = save_search_globals();
     game_length = 0;
     for (const auto& c : cases) {
         T_Bitboard b = position_from_fen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
         testing::internal::CaptureStdout();
-        T_go_limits limits;
+        T_go_limits limits = clock_limits(c.wtime, -1, c.movetime);
+        limits.depth_given = c.depth != -1;
         limits.depth = c.depth;
-        limits.wtime = c.wtime;
-        limits.movetime = c.movetime;
         Deepening(b, limits);
         const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_DOUBLE_EQ(search_state.clock.hard_time_limit, c.expected) << output;
+        EXPECT_EQ(search_state.clock.hard_limit_ms, c.expected) << output;
         EXPECT_NE(output.find("bestmove d1d8\n"), std::string::npos) << output;
     }
     restore_search_globals(saved);

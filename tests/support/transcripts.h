@@ -26,15 +26,17 @@ inline std::vector<std::string> iteration_reports(const std::string& output) {
     return reports;
 }
 
-// "uci" then "isready".
-inline const std::string handshake =
+// The answer to "uci" (Handshake.UciAnswersWithTheIdsAndEveryOption spells it out).
+inline const std::string uci_reply =
     "id name Morvane\n"
     "id author Plenoxa\n"
     "option name Hash type spin default 1 min 1 max 1024\n"
     "option name MultiPV type spin default 1 min 1 max 32\n"
     "option name Clear Hash type button\n"
-    "uciok \n"
-    "readyok \n";
+    "uciok \n";
+
+// "uci" then "isready".
+inline const std::string handshake = uci_reply + "readyok \n";
 
 // Depth 1 from the start position, checked by hand: every legal root move is announced in
 // generation order; the best-line report is written when the best score changes and
