@@ -193,6 +193,8 @@ const bestmove_pattern = /^bestmove ([a-h][1-8][a-h][1-8][nbrq]?)$/;
 const iteration_pattern =
     /^info {2}nps \d+ depth (\d+) score (?:cp|mate) -?\d+ nodes \d+ time \d+ hashfull \d+ pv ((?:\S+ )*)$/;
 const currmove_pattern = /^info currmove [a-h][1-8][a-h][1-8] currmovenumber \d+ depth \d+$/;
+// A search stopped inside its first root move of an iteration reports only what it counted.
+const progress_pattern = /^info nodes \d+ time \d+ nps \d+ hashfull \d+$/;
 // Best-line moves carry a letter (a blank for ordinary moves, none after en passant).
 const best_line_pattern =
     /^info {2}depth \d+ seldepth \d+ score (?:cp|mate) -?\d+ nodes \d+ time \d+ pv (?:[a-h][1-8][a-h][1-8][nbrq ]? )*$/;
@@ -266,7 +268,7 @@ async function read_search(engine, chess, timeout_ms) {
             last_iteration = { depth: Number(iteration[1]), moves: iteration[2].split(' ').filter(Boolean) };
             continue;
         }
-        if (currmove_pattern.test(line)) continue;
+        if (currmove_pattern.test(line) || progress_pattern.test(line)) continue;
         if (best_line_pattern.test(line)) {
             best_lines.push(line.slice(line.indexOf(' pv ') + 4).split(' ').filter(Boolean));
             continue;
