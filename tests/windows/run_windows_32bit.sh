@@ -46,9 +46,14 @@ cmp -s /usr/lib/wine/wine64 "$root/lib/wine/wine64" || cp -f /usr/lib/wine/wine6
 ln -sfn /usr/lib/wine/wineserver "$root/lib/wine/wineserver"
 ln -sfn /usr/lib/x86_64-linux-gnu "$root/lib/x86_64-linux-gnu"
 ln -sfn /usr/share "$root/share"
-cat >"$root/lib/wine/wine" <<'EOF'
+# The address space the emulator reserves for its guest is given, not left to qemu's
+# default, which differs between machines: from about 2 GiB down Wine cannot map its
+# shared user data (c0000018) and the engine never starts. Nearly the whole 4 GiB (less
+# 64 KiB) starts it on every machine tried.
+reserve=0xffff0000
+cat >"$root/lib/wine/wine" <<EOF
 #!/bin/sh
-exec qemu-i386 -cpu max /usr/lib/wine/wine "$@"
+exec qemu-i386 -R $reserve -cpu max /usr/lib/wine/wine "\$@"
 EOF
 chmod +x "$root/lib/wine/wine"
 
