@@ -14,9 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Every object position-independent (the libraries too: they end up in the programs).
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-set(CMAKE_CXX_FLAGS_INIT "-fPIE")
-set(CMAKE_C_FLAGS_INIT "-fPIE")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-pie")
 
 find_program(MORVANE_QEMU_AARCH64 qemu-aarch64 NO_CMAKE_FIND_ROOT_PATH)
