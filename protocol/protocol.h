@@ -40,6 +40,19 @@ std::int32_t text_to_int(const char* text);
 
 inline constexpr const char* start_position_text = "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ";
 
+// The UCI_Chess960 option: castling is written and read as the king taking its own rook,
+// and FEN castling fields name their rooks (X-FEN and Shredder-FEN). Off, both are exactly
+// those of standard chess.
+extern bool chess960;
+
+// Every move the engine writes or reads goes through this pair. The writer puts the four
+// coordinate characters of m (castling as the option says) and a NUL into `text` and
+// returns 4; a promotion's letter is the caller's. The reader answers the index of the
+// list entry that the client's text names (e2e4, e7e8q; a promotion without its letter is
+// the queen's; castling as e1g1, or also as e1h1 with UCI_Chess960 on), or -1.
+int write_move_squares(char* text, u32 m);
+int find_named_move(const T_list_moves& list, const char* text);
+
 void read_fen(T_Bitboard& bitboard, const char* text);
 void position_command(T_Bitboard& bitboard);
 void replay_move(T_Bitboard& bitboard, const char* text);

@@ -24,6 +24,7 @@
 #include "protocol/protocol.h"
 
 char line_buffer[line_buffer_size];
+bool chess960 = false;
 
 bool line_equals(const char* word) { return std::strcmp(line_buffer, word) == 0; }
 
@@ -46,11 +47,11 @@ std::int32_t text_to_int(const char* text) {
 namespace {
 
 // The options: what "uci" lists and "setoption" serves, one row each.
-enum : int { option_hash, option_multipv, option_clear_hash };
+enum : int { option_hash, option_multipv, option_clear_hash, option_chess960 };
 
 struct T_option {
     const char* name;
-    const char* type;  // "spin" (a number within bounds) or "button" (an action)
+    const char* type;  // "spin" (a number within bounds), "button" (an action) or "check" (on/off)
     std::int32_t default_value, min, max;
 };
 
@@ -58,6 +59,7 @@ constexpr T_option options[] = {
     {"Hash", "spin", 1, 1, 1024},  // megabytes of transposition table
     {"MultiPV", "spin", 1, 1, max_multipv},
     {"Clear Hash", "button", 0, 0, 0},
+    {"UCI_Chess960", "check", 0, 0, 1},  // Chess960 castling notation and FEN castling fields
 };
 constexpr int option_count = sizeof options / sizeof options[0];
 
@@ -67,6 +69,8 @@ void uci_command() {
     for (const T_option& o : options) {
         if (std::strcmp(o.type, "spin") == 0)
             std::printf("option name %s type spin default %d min %d max %d\n", o.name, o.default_value, o.min, o.max);
+        else if (std::strcmp(o.type, "check") == 0)
+            std::printf("option name %s type check default %s\n", o.name, o.default_value ? "true" : "false");
         else
             std::printf("option name %s type %s\n", o.name, o.type);
     }
@@ -94,6 +98,14 @@ void set_option(int id, const char* value) {
         break;
     case option_clear_hash:
         if (hash_table) hash_clear();
+        break;
+    case option_chess960:
+        if (value && names_option(value, "true"))
+            chess960 = true;
+        else if (value && names_option(value, "false"))
+            chess960 = false;
+        else
+            std::fputs("info string UCI_Chess960 takes true or false: unchanged\n", stdout);
         break;
     default:
         break;

@@ -51,7 +51,7 @@ const std::string one_move_fen = "7k/8/8/8/8/8/6r1/7K";
 const std::string warning = "WARNING ! moves error\n";
 const std::string unknown = "WARNING ! Unknown command\n";
 const std::string uci_reply =
-    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\nuciok \n";
+    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\noption name UCI_Chess960 type check default false\nuciok \n";
 
 std::string knight_shuffles(int cycles) {
     std::string moves;

@@ -29,10 +29,10 @@ T_Bitboard stale_record(int colour) {
 
 std::string rights(const T_Bitboard& b) {
     std::string text;
-    if (b.castling_K) text += 'K';
-    if (b.castling_Q) text += 'Q';
-    if (b.castling_k) text += 'k';
-    if (b.castling_q) text += 'q';
+    if (b.castling & castle_K) text += 'K';
+    if (b.castling & castle_Q) text += 'Q';
+    if (b.castling & castle_k) text += 'k';
+    if (b.castling & castle_q) text += 'q';
     return text;
 }
 

@@ -131,7 +131,7 @@ TEST(MoveListLimits, TheRecordPositionHas218MovesAndAFullListStopsAt256) {
 }
 
 const std::string uci_reply =
-    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\nuciok \n";
+    "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name Clear Hash type button\noption name UCI_Chess960 type check default false\nuciok \n";
 
 // Interfaces give up on an engine that takes more than 10 seconds to answer "isready".
 // Taking and clearing the table is the engine's own work: the time it spends waiting for a
@@ -140,7 +140,8 @@ TEST(HashOption, LargestSizeIsReadyWellWithinTheClientsPatience) {
     const std::vector<std::string> uci_lines = {"id name Morvane", "id author Plenoxa",
                                                 "option name Hash type spin default 1 min 1 max 1024",
                                                 "option name MultiPV type spin default 1 min 1 max 32",
-                                                "option name Clear Hash type button", "uciok "};
+                                                "option name Clear Hash type button",
+                                                "option name UCI_Chess960 type check default false", "uciok "};
     std::string late;  // every run over the limit, with the time the machine kept the engine waiting
     bool kept = false;
     for (int run = 0; run < timing_runs && !kept; ++run) {
