@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_fen(bitboard, start_position_text);
     game_length = 0;
     multipv_lines = 1;
+    chess960 = false;
     // Lines as read_line gives them: without the line feed and a carriage return before it,
     // at most line_buffer_size - 1 characters (the fuzzer's inputs are shorter).
     const char* p = reinterpret_cast<const char*>(data);
