@@ -78,6 +78,11 @@ inline void clear_rights(T_Bitboard& b, int from, int to) {
     b.castling &= b.castling_setup.keep[from] & b.castling_setup.keep[to];
 }
 
+// A quiet move lands on an empty square, and no right's king or rook square is empty
+// while the right stands (the reader drops such rights, or the generator ignores them):
+// only the square it leaves can matter.
+inline void clear_rights_quiet(T_Bitboard& b, int from) { b.castling &= b.castling_setup.keep[from]; }
+
 // The king "takes" its own rook: both are lifted before either is put down, since each
 // may land on the other's square (or stay where it is).
 inline void castle(T_side side, int king_from, int rook_from, int king_to, int rook_to) {
@@ -102,42 +107,22 @@ inline void uncastle(T_side side, int king_from, int rook_from, int king_to, int
     side.names[rook_from] = rook;
 }
 
-}  // namespace
-
-void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
-    save_state(b, u);
-    const u32 m = list.moves[i];
-    const int type = move_type(m), from = move_from(m), to = move_to(m);
-    const int piece = b.white_name_from_coord[from];
+// Everything but the quiet moves, kept out of line so that the quiet path, by far the
+// most common, needs no more registers than it uses. The rights are cleared by the
+// squares the move leaves and reaches, whatever moved or was taken there.
+[[gnu::noinline]] void make_special_move_white(T_Bitboard& b, int type, int from, int to) {
     const T_side own = white_side(b), enemy = black_side(b);
-    b.taking_passage_yes = 0;
-    b.colour_move = 0;
-    // Most moves are quiet: they skip the dispatch.
-    if (type == move_quiet) {
-        shift_piece(own, from, to, piece);
-        clear_rights(b, from, to);
-        if (piece == pawn && to - from == 16) {
-            b.taking_passage_yes = 1;
-            b.taking_passage_x = from & 7;
-            b.taking_passage_y = (from >> 3) + 1;
-        }
-        b.all_piece = b.all_white_piece | b.all_black_piece;
-        return;
-    }
     switch (type) {
     case move_capture:
         b.eval += piece_value[b.black_name_from_coord[to]];
         remove_piece(enemy, to);
         shift_piece(own, from, to);
-        clear_rights(b, from, to);
         break;
     case move_castle_queen_side:
         castle(own, from, to, castle_king_to[slot_Q], castle_rook_to[slot_Q]);
-        clear_rights(b, from, to);
         break;
     case move_castle_king_side:
         castle(own, from, to, castle_king_to[slot_K], castle_rook_to[slot_K]);
-        clear_rights(b, from, to);
         break;
     case move_en_passant:
         shift_piece(own, from, to);
@@ -158,46 +143,27 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
         b.eval += piece_value[b.black_name_from_coord[to]] + piece_value[type - 20] - piece_value[pawn];
         remove_piece(enemy, to);
         promote(own, from, to, type - 20);
-        clear_rights(b, from, to);
         break;
     default: return;
     }
+    clear_rights(b, from, to);
     b.all_piece = b.all_white_piece | b.all_black_piece;
 }
 
-void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
-    save_state(b, u);
-    const u32 m = list.moves[i];
-    const int type = move_type(m), from = move_from(m), to = move_to(m);
-    const int piece = b.black_name_from_coord[from];
+
+[[gnu::noinline]] void make_special_move_black(T_Bitboard& b, int type, int from, int to) {
     const T_side own = black_side(b), enemy = white_side(b);
-    b.taking_passage_yes = 0;
-    b.colour_move = 1;
-    if (type == move_quiet) {
-        shift_piece(own, from, to, piece);
-        clear_rights(b, from, to);
-        if (piece == pawn && to - from == -16) {
-            b.taking_passage_yes = 1;
-            b.taking_passage_x = from & 7;
-            b.taking_passage_y = (from >> 3) - 1;
-        }
-        b.all_piece = b.all_white_piece | b.all_black_piece;
-        return;
-    }
     switch (type) {
     case move_capture:
         b.eval -= piece_value[b.white_name_from_coord[to]];
         remove_piece(enemy, to);
         shift_piece(own, from, to);
-        clear_rights(b, from, to);
         break;
     case move_castle_queen_side:
         castle(own, from, to, castle_king_to[slot_q], castle_rook_to[slot_q]);
-        clear_rights(b, from, to);
         break;
     case move_castle_king_side:
         castle(own, from, to, castle_king_to[slot_k], castle_rook_to[slot_k]);
-        clear_rights(b, from, to);
         break;
     case move_en_passant:
         shift_piece(own, from, to);
@@ -218,11 +184,59 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
         b.eval -= piece_value[b.white_name_from_coord[to]] + piece_value[type - 20] - piece_value[pawn];
         remove_piece(enemy, to);
         promote(own, from, to, type - 20);
-        clear_rights(b, from, to);
         break;
     default: return;
     }
+    clear_rights(b, from, to);
     b.all_piece = b.all_white_piece | b.all_black_piece;
+}
+
+
+}  // namespace
+
+void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
+    save_state(b, u);
+    const u32 m = list.moves[i];
+    const int type = move_type(m), from = move_from(m), to = move_to(m);
+    const T_side own = white_side(b);
+    b.taking_passage_yes = 0;
+    b.colour_move = 0;
+    // Most moves are quiet: they skip the dispatch.
+    if (type == move_quiet) {
+        const int piece = own.names[from];
+        shift_piece(own, from, to, piece);
+        clear_rights_quiet(b, from);
+        if (piece == pawn && to - from == 16) {
+            b.taking_passage_yes = 1;
+            b.taking_passage_x = from & 7;
+            b.taking_passage_y = (from >> 3) + 1;
+        }
+        b.all_piece = b.all_white_piece | b.all_black_piece;
+        return;
+    }
+    make_special_move_white(b, type, from, to);
+}
+
+void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
+    save_state(b, u);
+    const u32 m = list.moves[i];
+    const int type = move_type(m), from = move_from(m), to = move_to(m);
+    const T_side own = black_side(b);
+    b.taking_passage_yes = 0;
+    b.colour_move = 1;
+    if (type == move_quiet) {
+        const int piece = own.names[from];
+        shift_piece(own, from, to, piece);
+        clear_rights_quiet(b, from);
+        if (piece == pawn && to - from == -16) {
+            b.taking_passage_yes = 1;
+            b.taking_passage_x = from & 7;
+            b.taking_passage_y = (from >> 3) - 1;
+        }
+        b.all_piece = b.all_white_piece | b.all_black_piece;
+        return;
+    }
+    make_special_move_black(b, type, from, to);
 }
 
 void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_undo& u) {

@@ -8,7 +8,7 @@ constexpr bool runs_up(int d) { return d == north || d == east || d == north_eas
 
 // The code of the nearest piece in direction d when it is one of the attacker's
 // sliders for that direction; 0 otherwise. A ray with no such slider on it needs no scan.
-inline int line_probe(u64 occupancy, int s, int d, u64 sliders, const std::int32_t* names) {
+inline int line_probe(const u64& occupancy, int s, int d, u64 sliders, const std::int32_t* names) {
     if (!(ray[d][s] & sliders)) return 0;
     const u64 blockers = ray[d][s] & occupancy;
     const int t = runs_up(d) ? bit_scan_forward(blockers) : bit_scan_reverse(blockers);
@@ -18,7 +18,7 @@ inline int line_probe(u64 occupancy, int s, int d, u64 sliders, const std::int32
 // Everything but the pawns, in the order rank and file, diagonals, knights, king. The
 // rays are looked at only when an attacking slider stands on one of them.
 template <int N, int M>
-inline int piece_attack(u64 occupancy, int s, const std::int32_t* names, const u64* pieces,
+inline int piece_attack(const u64& occupancy, int s, const std::int32_t* names, const u64* pieces,
                         const int (&straight)[N], const int (&diagonal)[M]) {
     const u64 straight_sliders = pieces[rook] | pieces[queen];
     if (straight_lines[s] & straight_sliders)
