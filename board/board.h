@@ -13,6 +13,32 @@ using u32 = std::uint32_t;
 // Piece codes are colourless; the table or board that holds a code tells its colour.
 enum : int { none = 0, pawn = 1, knight = 2, bishop = 3, rook = 4, queen = 5, king = 6 };
 
+// Castling, one path for both games. A right names the square of the rook that castles
+// with the king; castling moves the king to g1 (c1 on the queen side) and that rook to f1
+// (d1), wherever the two stood, and internally it is the king "taking" its own rook:
+// from = king square, to = rook square. Standard chess is the case of the corner rooks
+// and the king on e1/e8.
+//
+// The rights are four bits, one per right (slot): K, Q, k, q.
+enum : int { slot_K = 0, slot_Q = 1, slot_k = 2, slot_q = 3 };
+enum : std::uint8_t { castle_K = 1, castle_Q = 2, castle_k = 4, castle_q = 8 };
+
+// What the rights need, per right and per square, from the position's set-up.
+struct T_castling {
+    std::int8_t rook[4];  // the rook square of each right (slot)
+    std::int8_t king[2];  // the king's square for each colour, [1] White, [0] Black
+    // Per square, the rights a move from or to it keeps: a king square drops both of its
+    // side's rights, a rook square its own, so make-move clears rights with one AND.
+    std::uint8_t keep[64];
+    u64 must_be_empty[4];  // between king and rook and their destinations, both pieces excepted
+    u64 must_be_safe[4];   // the king's path, its square and its destination included
+};
+
+// Where castling puts the king and the rook: g1/f1 on the king side, c1/d1 on the queen
+// side, the same files on the eighth rank for Black (slot_k, slot_q).
+inline constexpr int castle_king_to[4] = {6, 2, 62, 58};
+inline constexpr int castle_rook_to[4] = {5, 3, 61, 59};
+
 struct T_Bitboard {
     u64 all_piece;
     u64 all_white_piece;
@@ -25,12 +51,11 @@ struct T_Bitboard {
     std::uint8_t taking_passage_yes;
     std::int32_t taking_passage_x;  // file of the square the double-stepping pawn passed over
     std::int32_t taking_passage_y;  // its rank: 2 after a white double step, 5 after a black one
-    std::uint8_t castling_Q;
-    std::uint8_t castling_K;
-    std::uint8_t castling_q;
-    std::uint8_t castling_k;
+    std::uint8_t castling;  // the rights still held: castle_K | castle_Q | castle_k | castle_q
     u64 hash_key;
     std::int32_t eval;  // material, White minus Black
+    // Worked out once when the position is set up (set_up_castling); moves never change it.
+    T_castling castling_setup;
 };
 
 // What unmake cannot recompute from the move word: the rights and en-passant state
@@ -39,10 +64,7 @@ struct T_undo {
     std::uint8_t taking_passage_yes;
     std::int32_t taking_passage_x;
     std::int32_t taking_passage_y;
-    std::uint8_t castling_Q;
-    std::uint8_t castling_K;
-    std::uint8_t castling_q;
-    std::uint8_t castling_k;
+    std::uint8_t castling;
 };
 
 struct T_list_moves;
@@ -78,12 +100,44 @@ inline constexpr u64 key_castling_K = 0xB3598055CE64A656ULL;
 inline constexpr u64 key_castling_Q = 0x12A8F886AF9418C2ULL;
 inline constexpr u64 key_castling_k = 0x1877B67E57A764D5ULL;
 inline constexpr u64 key_castling_q = 0xD4490AD346F14431ULL;
+
+// One key term per right, by its rook square: the corners keep the four terms above, so
+// standard positions keep their keys; the other back-rank squares (Chess960) get terms
+// of their own, fixed constants like the rest.
+inline constexpr std::array<u64, 64> key_castling_rook = [] {
+    std::array<u64, 64> t{};
+    u64 state = 0x2545F4914F6CDD1DULL;
+    for (int s = 0; s < 64; ++s) {
+        state += 0x9E3779B97F4A7C15ULL;
+        u64 z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        t[s] = z ^ (z >> 31);
+    }
+    t[7] = key_castling_K;
+    t[0] = key_castling_Q;
+    t[63] = key_castling_k;
+    t[56] = key_castling_q;
+    return t;
+}();
 inline constexpr u64 key_en_passant = 0x6BE8C34538F83F11ULL;
 
 // The en-passant term depends only on x XOR y, sign-extended to 64 bits.
 inline u64 en_passant_term(std::int32_t x, std::int32_t y) {
     return static_cast<u64>(static_cast<std::int64_t>(x ^ y)) ^ key_en_passant;
 }
+
+// The key terms of the rights held in `rights`.
+inline u64 castling_term(const T_castling& setup, std::uint8_t rights) {
+    u64 key = 0;
+    for (int slot = 0; slot < 4; ++slot)
+        if (rights & (1 << slot)) key ^= key_castling_rook[setup.rook[slot]];
+    return key;
+}
+
+// Fills b.castling_setup from its rook and king squares (which the caller has set for
+// every slot, held or not) and the pieces' paths between them.
+void set_up_castling(T_Bitboard& bitboard);
 
 void init_hash_keys();
 void compute_hash_key(T_Bitboard& bitboard);

@@ -37,10 +37,7 @@ void compute_hash_key(T_Bitboard& b) {
         key ^= zobrist_keys[0][b.black_name_from_coord[s]][s];
     }
     if (b.colour_move == 1) key ^= key_white_to_move;
-    if (b.castling_K) key ^= key_castling_K;
-    if (b.castling_Q) key ^= key_castling_Q;
-    if (b.castling_k) key ^= key_castling_k;
-    if (b.castling_q) key ^= key_castling_q;
+    key ^= castling_term(b.castling_setup, b.castling);
     if (b.taking_passage_yes) key ^= en_passant_term(b.taking_passage_x, b.taking_passage_y);
     b.hash_key = key;
 }
@@ -55,13 +52,12 @@ void update_hash_key(const T_list_moves& list, int i, int colour, T_Bitboard& b,
     case move_quiet: key ^= own[p][from] ^ own[p][to]; break;
     case move_capture: key ^= own[p][from] ^ own[p][to] ^ zobrist_keys[o][captured][to]; break;
     case move_castle_queen_side:
-        key ^= own[p][from] ^ own[p][to];
-        key ^= c == 1 ? own[rook][0] ^ own[rook][3] : own[rook][56] ^ own[rook][59];
+    case move_castle_king_side: {
+        // The king takes its own rook: `to` is the rook's square.
+        const int slot = (type == move_castle_queen_side ? slot_Q : slot_K) + (c == 1 ? 0 : 2);
+        key ^= own[king][from] ^ own[king][castle_king_to[slot]] ^ own[rook][to] ^ own[rook][castle_rook_to[slot]];
         break;
-    case move_castle_king_side:
-        key ^= own[p][from] ^ own[p][to];
-        key ^= c == 1 ? own[rook][7] ^ own[rook][5] : own[rook][63] ^ own[rook][61];
-        break;
+    }
     case move_en_passant: key ^= own[p][from] ^ own[p][to] ^ zobrist_keys[o][captured][c == 1 ? to - 8 : to + 8]; break;
     case move_promote_knight:
     case move_promote_bishop:
@@ -74,10 +70,7 @@ void update_hash_key(const T_list_moves& list, int i, int colour, T_Bitboard& b,
     default: break;
     }
     key ^= key_white_to_move;
-    if (b.castling_K != u.castling_K) key ^= key_castling_K;
-    if (b.castling_Q != u.castling_Q) key ^= key_castling_Q;
-    if (b.castling_k != u.castling_k) key ^= key_castling_k;
-    if (b.castling_q != u.castling_q) key ^= key_castling_q;
+    if (b.castling != u.castling) key ^= castling_term(b.castling_setup, b.castling ^ u.castling);
     if (u.taking_passage_yes) key ^= en_passant_term(u.taking_passage_x, u.taking_passage_y);
     if (b.taking_passage_yes) key ^= en_passant_term(b.taking_passage_x, b.taking_passage_y);
     b.hash_key = key;

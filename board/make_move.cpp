@@ -61,97 +61,68 @@ inline void save_state(const T_Bitboard& b, T_undo& u) {
     u.taking_passage_yes = b.taking_passage_yes;
     u.taking_passage_x = b.taking_passage_x;
     u.taking_passage_y = b.taking_passage_y;
-    u.castling_Q = b.castling_Q;
-    u.castling_K = b.castling_K;
-    u.castling_q = b.castling_q;
-    u.castling_k = b.castling_k;
+    u.castling = b.castling;
 }
 
-// A make changes no other saved field than these, so restoring all seven is exact.
+// A make changes no other saved field than these, so restoring them all is exact.
 inline void restore_state(T_Bitboard& b, const T_undo& u) {
     b.taking_passage_yes = u.taking_passage_yes;
     b.taking_passage_x = u.taking_passage_x;
     b.taking_passage_y = u.taking_passage_y;
-    b.castling_Q = u.castling_Q;
-    b.castling_K = u.castling_K;
-    b.castling_q = u.castling_q;
-    b.castling_k = u.castling_k;
+    b.castling = u.castling;
 }
 
-// Rights are cleared by square, whichever rook stood there.
-inline void white_mover_rules(T_Bitboard& b, int piece, int from) {
-    if (piece == king) {
-        b.castling_Q = 0;
-        b.castling_K = 0;
-    } else if (piece == rook) {
-        if (from == 0) b.castling_Q = 0;
-        if (from == 7) b.castling_K = 0;
-    }
+// A move from or to a king or rook square of a right drops it, whatever piece moves or is
+// taken there: the set-up's masks say which, so any move clears rights with one AND.
+inline void clear_rights(T_Bitboard& b, int from, int to) {
+    b.castling &= b.castling_setup.keep[from] & b.castling_setup.keep[to];
 }
 
-inline void black_mover_rules(T_Bitboard& b, int piece, int from) {
-    if (piece == king) {
-        b.castling_q = 0;
-        b.castling_k = 0;
-    } else if (piece == rook) {
-        if (from == 56) b.castling_q = 0;
-        if (from == 63) b.castling_k = 0;
-    }
+// A quiet move lands on an empty square, and no right's king or rook square is empty
+// while the right stands (the reader drops such rights, or the generator ignores them):
+// only the square it leaves can matter.
+inline void clear_rights_quiet(T_Bitboard& b, int from) { b.castling &= b.castling_setup.keep[from]; }
+
+// The king "takes" its own rook: both are lifted before either is put down, since each
+// may land on the other's square (or stay where it is).
+inline void castle(T_side side, int king_from, int rook_from, int king_to, int rook_to) {
+    const u64 king_move = square_mask[king_from] ^ square_mask[king_to];
+    const u64 rook_move = square_mask[rook_from] ^ square_mask[rook_to];
+    side.all ^= king_move ^ rook_move;
+    side.pieces[king] ^= king_move;
+    side.pieces[rook] ^= rook_move;
+    side.names[king_from] = side.names[rook_from] = 0;
+    side.names[king_to] = king;
+    side.names[rook_to] = rook;
 }
 
-inline void white_captures_rook(T_Bitboard& b, int captured, int to) {
-    if (captured != rook) return;
-    if (to == 56) b.castling_q = 0;
-    if (to == 63) b.castling_k = 0;
+inline void uncastle(T_side side, int king_from, int rook_from, int king_to, int rook_to) {
+    const u64 king_move = square_mask[king_from] ^ square_mask[king_to];
+    const u64 rook_move = square_mask[rook_from] ^ square_mask[rook_to];
+    side.all ^= king_move ^ rook_move;
+    side.pieces[king] ^= king_move;
+    side.pieces[rook] ^= rook_move;
+    side.names[king_to] = side.names[rook_to] = 0;
+    side.names[king_from] = king;
+    side.names[rook_from] = rook;
 }
 
-inline void black_captures_rook(T_Bitboard& b, int captured, int to) {
-    if (captured != rook) return;
-    if (to == 0) b.castling_Q = 0;
-    if (to == 7) b.castling_K = 0;
-}
-
-}  // namespace
-
-void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
-    save_state(b, u);
-    const u32 m = list.moves[i];
-    const int captured = move_captured(m), type = move_type(m), from = move_from(m), to = move_to(m);
-    const int piece = b.white_name_from_coord[from];
+// Everything but the quiet moves, kept out of line so that the quiet path, by far the
+// most common, needs no more registers than it uses. The rights are cleared by the
+// squares the move leaves and reaches, whatever moved or was taken there.
+[[gnu::noinline]] void make_special_move_white(T_Bitboard& b, int type, int from, int to) {
     const T_side own = white_side(b), enemy = black_side(b);
-    b.taking_passage_yes = 0;
-    b.colour_move = 0;
-    // Most moves are quiet: they skip the dispatch.
-    if (type == move_quiet) {
-        shift_piece(own, from, to, piece);
-        white_mover_rules(b, piece, from);
-        if (piece == pawn && to - from == 16) {
-            b.taking_passage_yes = 1;
-            b.taking_passage_x = from & 7;
-            b.taking_passage_y = (from >> 3) + 1;
-        }
-        b.all_piece = b.all_white_piece | b.all_black_piece;
-        return;
-    }
     switch (type) {
     case move_capture:
         b.eval += piece_value[b.black_name_from_coord[to]];
         remove_piece(enemy, to);
         shift_piece(own, from, to);
-        white_mover_rules(b, piece, from);
-        white_captures_rook(b, captured, to);
         break;
     case move_castle_queen_side:
-        shift_piece(own, from, to);
-        shift_piece(own, 0, 3);
-        b.castling_Q = 0;
-        b.castling_K = 0;
+        castle(own, from, to, castle_king_to[slot_Q], castle_rook_to[slot_Q]);
         break;
     case move_castle_king_side:
-        shift_piece(own, from, to);
-        shift_piece(own, 7, 5);
-        b.castling_Q = 0;
-        b.castling_K = 0;
+        castle(own, from, to, castle_king_to[slot_K], castle_rook_to[slot_K]);
         break;
     case move_en_passant:
         shift_piece(own, from, to);
@@ -172,51 +143,27 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
         b.eval += piece_value[b.black_name_from_coord[to]] + piece_value[type - 20] - piece_value[pawn];
         remove_piece(enemy, to);
         promote(own, from, to, type - 20);
-        white_captures_rook(b, captured, to);
         break;
     default: return;
     }
+    clear_rights(b, from, to);
     b.all_piece = b.all_white_piece | b.all_black_piece;
 }
 
-void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
-    save_state(b, u);
-    const u32 m = list.moves[i];
-    const int captured = move_captured(m), type = move_type(m), from = move_from(m), to = move_to(m);
-    const int piece = b.black_name_from_coord[from];
+
+[[gnu::noinline]] void make_special_move_black(T_Bitboard& b, int type, int from, int to) {
     const T_side own = black_side(b), enemy = white_side(b);
-    b.taking_passage_yes = 0;
-    b.colour_move = 1;
-    if (type == move_quiet) {
-        shift_piece(own, from, to, piece);
-        black_mover_rules(b, piece, from);
-        if (piece == pawn && to - from == -16) {
-            b.taking_passage_yes = 1;
-            b.taking_passage_x = from & 7;
-            b.taking_passage_y = (from >> 3) - 1;
-        }
-        b.all_piece = b.all_white_piece | b.all_black_piece;
-        return;
-    }
     switch (type) {
     case move_capture:
         b.eval -= piece_value[b.white_name_from_coord[to]];
         remove_piece(enemy, to);
         shift_piece(own, from, to);
-        black_mover_rules(b, piece, from);
-        black_captures_rook(b, captured, to);
         break;
     case move_castle_queen_side:
-        shift_piece(own, from, to);
-        shift_piece(own, 56, 59);
-        b.castling_q = 0;
-        b.castling_k = 0;
+        castle(own, from, to, castle_king_to[slot_q], castle_rook_to[slot_q]);
         break;
     case move_castle_king_side:
-        shift_piece(own, from, to);
-        shift_piece(own, 63, 61);
-        b.castling_q = 0;
-        b.castling_k = 0;
+        castle(own, from, to, castle_king_to[slot_k], castle_rook_to[slot_k]);
         break;
     case move_en_passant:
         shift_piece(own, from, to);
@@ -237,11 +184,59 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
         b.eval -= piece_value[b.white_name_from_coord[to]] + piece_value[type - 20] - piece_value[pawn];
         remove_piece(enemy, to);
         promote(own, from, to, type - 20);
-        black_captures_rook(b, captured, to);
         break;
     default: return;
     }
+    clear_rights(b, from, to);
     b.all_piece = b.all_white_piece | b.all_black_piece;
+}
+
+
+}  // namespace
+
+void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
+    save_state(b, u);
+    const u32 m = list.moves[i];
+    const int type = move_type(m), from = move_from(m), to = move_to(m);
+    const T_side own = white_side(b);
+    b.taking_passage_yes = 0;
+    b.colour_move = 0;
+    // Most moves are quiet: they skip the dispatch.
+    if (type == move_quiet) {
+        const int piece = own.names[from];
+        shift_piece(own, from, to, piece);
+        clear_rights_quiet(b, from);
+        if (piece == pawn && to - from == 16) {
+            b.taking_passage_yes = 1;
+            b.taking_passage_x = from & 7;
+            b.taking_passage_y = (from >> 3) + 1;
+        }
+        b.all_piece = b.all_white_piece | b.all_black_piece;
+        return;
+    }
+    make_special_move_white(b, type, from, to);
+}
+
+void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
+    save_state(b, u);
+    const u32 m = list.moves[i];
+    const int type = move_type(m), from = move_from(m), to = move_to(m);
+    const T_side own = black_side(b);
+    b.taking_passage_yes = 0;
+    b.colour_move = 1;
+    if (type == move_quiet) {
+        const int piece = own.names[from];
+        shift_piece(own, from, to, piece);
+        clear_rights_quiet(b, from);
+        if (piece == pawn && to - from == -16) {
+            b.taking_passage_yes = 1;
+            b.taking_passage_x = from & 7;
+            b.taking_passage_y = (from >> 3) - 1;
+        }
+        b.all_piece = b.all_white_piece | b.all_black_piece;
+        return;
+    }
+    make_special_move_black(b, type, from, to);
 }
 
 void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_undo& u) {
@@ -261,14 +256,8 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
         restore_piece(enemy, to, captured);
         b.eval -= piece_value[captured];
         break;
-    case move_castle_queen_side:
-        shift_piece(own, to, from);
-        shift_piece(own, 3, 0);
-        break;
-    case move_castle_king_side:
-        shift_piece(own, to, from);
-        shift_piece(own, 5, 7);
-        break;
+    case move_castle_queen_side: uncastle(own, from, to, castle_king_to[slot_Q], castle_rook_to[slot_Q]); break;
+    case move_castle_king_side: uncastle(own, from, to, castle_king_to[slot_K], castle_rook_to[slot_K]); break;
     case move_en_passant:
         shift_piece(own, to, from);
         restore_piece(enemy, to - 8, captured);
@@ -311,14 +300,8 @@ void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_u
         restore_piece(enemy, to, captured);
         b.eval += piece_value[captured];
         break;
-    case move_castle_queen_side:
-        shift_piece(own, to, from);
-        shift_piece(own, 59, 56);
-        break;
-    case move_castle_king_side:
-        shift_piece(own, to, from);
-        shift_piece(own, 61, 63);
-        break;
+    case move_castle_queen_side: uncastle(own, from, to, castle_king_to[slot_q], castle_rook_to[slot_q]); break;
+    case move_castle_king_side: uncastle(own, from, to, castle_king_to[slot_k], castle_rook_to[slot_k]); break;
     case move_en_passant:
         shift_piece(own, to, from);
         restore_piece(enemy, to + 8, captured);

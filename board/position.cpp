@@ -27,10 +27,7 @@ void check_position(const T_Bitboard& t, const T_Bitboard& b) {
            "white test_taking_passage_yes != bitboard->taking_passage_yes");
     report(t.taking_passage_x != b.taking_passage_x, "white test_taking_passage_x != bitboard->taking_passage_x");
     report(t.taking_passage_y != b.taking_passage_y, "white test_taking_passage_y != bitboard->taking_passage_y");
-    report(t.castling_Q != b.castling_Q, "white test_castling_Q != bitboard->castling_Q");
-    report(t.castling_K != b.castling_K, "white test_castling_K != bitboard->castling_K");
-    report(t.castling_q != b.castling_q, "white test_castling_q != bitboard->castling_q");
-    report(t.castling_k != b.castling_k, "white test_castling_k != bitboard->castling_k");
+    report(t.castling != b.castling, "white test_castling != bitboard->castling");
     report(t.hash_key != b.hash_key, "white test_hash_key !=  bitboard->hash_key");
     report(t.eval != b.eval, "white test_eval != bitboard->eval");
     for (int n = 0; n < 7; ++n) {

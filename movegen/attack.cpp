@@ -8,9 +8,9 @@ constexpr bool runs_up(int d) { return d == north || d == east || d == north_eas
 
 // The code of the nearest piece in direction d when it is one of the attacker's
 // sliders for that direction; 0 otherwise. A ray with no such slider on it needs no scan.
-inline int line_probe(const T_Bitboard& b, int s, int d, u64 sliders, const std::int32_t* names) {
+inline int line_probe(const u64& occupancy, int s, int d, u64 sliders, const std::int32_t* names) {
     if (!(ray[d][s] & sliders)) return 0;
-    const u64 blockers = ray[d][s] & b.all_piece;
+    const u64 blockers = ray[d][s] & occupancy;
     const int t = runs_up(d) ? bit_scan_forward(blockers) : bit_scan_reverse(blockers);
     return sliders & square_mask[t] ? names[t] : 0;
 }
@@ -18,16 +18,16 @@ inline int line_probe(const T_Bitboard& b, int s, int d, u64 sliders, const std:
 // Everything but the pawns, in the order rank and file, diagonals, knights, king. The
 // rays are looked at only when an attacking slider stands on one of them.
 template <int N, int M>
-inline int piece_attack(const T_Bitboard& b, int s, const std::int32_t* names, const u64* pieces,
+inline int piece_attack(const u64& occupancy, int s, const std::int32_t* names, const u64* pieces,
                         const int (&straight)[N], const int (&diagonal)[M]) {
     const u64 straight_sliders = pieces[rook] | pieces[queen];
     if (straight_lines[s] & straight_sliders)
         for (int d : straight)
-            if (const int c = line_probe(b, s, d, straight_sliders, names)) return c;
+            if (const int c = line_probe(occupancy, s, d, straight_sliders, names)) return c;
     const u64 diagonal_sliders = pieces[bishop] | pieces[queen];
     if (diagonal_lines[s] & diagonal_sliders)
         for (int d : diagonal)
-            if (const int c = line_probe(b, s, d, diagonal_sliders, names)) return c;
+            if (const int c = line_probe(occupancy, s, d, diagonal_sliders, names)) return c;
     if (knight_attacks[s] & pieces[knight]) return knight;
     if (king_attacks[s] & pieces[king]) return king;
     return 0;
@@ -61,7 +61,7 @@ constexpr int diagonal_from_rank_8[2] = {south_west, south_east};
 int white_king_attacked(const T_Bitboard& b) {
     if (!b.white_piece[king]) return 0;
     const int k = bit_scan_forward(b.white_piece[king]);
-    if (const int c = piece_attack(b, k, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
+    if (const int c = piece_attack(b.all_piece, k, b.black_name_from_coord, b.black_piece, all_straight, all_diagonal))
         return c;
     return black_pawns_attacking[k] & b.black_piece[pawn] ? pawn : 0;
 }
@@ -69,22 +69,22 @@ int white_king_attacked(const T_Bitboard& b) {
 int black_king_attacked(const T_Bitboard& b) {
     if (!b.black_piece[king]) return 0;
     const int k = bit_scan_forward(b.black_piece[king]);
-    if (const int c = piece_attack(b, k, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
+    if (const int c = piece_attack(b.all_piece, k, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
         return c;
     return white_pawns_attacking[k] & b.white_piece[pawn] ? pawn : 0;
 }
 
-// Only asked about c1..g1.
-int square_attacked_by_black(const T_Bitboard& b, int s) {
-    if (const int c = piece_attack(b, s, b.black_name_from_coord, b.black_piece, straight_from_rank_1,
+// Only asked about squares of the first rank.
+int square_attacked_by_black(const T_Bitboard& b, int s, u64 occupancy) {
+    if (const int c = piece_attack(occupancy, s, b.black_name_from_coord, b.black_piece, straight_from_rank_1,
                                    diagonal_from_rank_1))
         return c;
     return black_pawns_attacking[s] & b.black_piece[pawn] ? pawn : 0;
 }
 
-// Only asked about c8..g8.
-int square_attacked_by_white(const T_Bitboard& b, int s) {
-    if (const int c = piece_attack(b, s, b.white_name_from_coord, b.white_piece, straight_from_rank_8,
+// Only asked about squares of the eighth rank.
+int square_attacked_by_white(const T_Bitboard& b, int s, u64 occupancy) {
+    if (const int c = piece_attack(occupancy, s, b.white_name_from_coord, b.white_piece, straight_from_rank_8,
                                    diagonal_from_rank_8))
         return c;
     return white_pawns_attacking[s] & b.white_piece[pawn] ? pawn : 0;

@@ -140,6 +140,31 @@ inline int add_piece_quiets(T_list_moves& list, int n, const T_Bitboard& b, cons
     return n;
 }
 
+// A right is trusted only with its king and rook where the set-up found them, so a FEN
+// with stale rights cannot move a piece that is not there. The castling rook is left out
+// of the blockers of the attack tests: once it has moved it shields nothing.
+inline bool white_may_castle(const T_Bitboard& b, int k, int slot) {
+    const T_castling& c = b.castling_setup;
+    const int rook_from = c.rook[slot];
+    if (k != c.king[1] || b.white_name_from_coord[rook_from] != rook || (b.all_piece & c.must_be_empty[slot]))
+        return false;
+    const u64 occupancy = b.all_piece ^ square_mask[rook_from];
+    for (u64 path = c.must_be_safe[slot]; path; path &= path - 1)
+        if (square_attacked_by_black(b, bit_scan_forward(path), occupancy)) return false;
+    return true;
+}
+
+inline bool black_may_castle(const T_Bitboard& b, int k, int slot) {
+    const T_castling& c = b.castling_setup;
+    const int rook_from = c.rook[slot];
+    if (k != c.king[0] || b.black_name_from_coord[rook_from] != rook || (b.all_piece & c.must_be_empty[slot]))
+        return false;
+    const u64 occupancy = b.all_piece ^ square_mask[rook_from];
+    for (u64 path = c.must_be_safe[slot]; path; path &= path - 1)
+        if (square_attacked_by_white(b, bit_scan_forward(path), occupancy)) return false;
+    return true;
+}
+
 }  // namespace
 
 void generate_tactical_white(const T_Bitboard& b, T_list_moves& list) {
@@ -213,15 +238,12 @@ void generate_quiet_white(const T_Bitboard& b, T_list_moves& list) {
     if (b.white_piece[king]) {
         const int k = bit_scan_forward(b.white_piece[king]);
         add_quiet_targets(list, n, k, king_attacks[k] & empty, king);
-        // The rights are trusted only with the king and rook on their home squares,
-        // so a FEN with stale rights cannot move a piece that is not there.
-        const bool king_home = b.white_name_from_coord[4] == king;
-        if (b.castling_Q && king_home && b.white_name_from_coord[0] == rook && !(b.all_piece & 0x0EULL) &&
-            !square_attacked_by_black(b, 2) && !square_attacked_by_black(b, 3) && !square_attacked_by_black(b, 4))
-            add_keyed(list, n, make_move_word(0, move_castle_queen_side, k, 2, king), 3);
-        if (b.castling_K && king_home && b.white_name_from_coord[7] == rook && !(b.all_piece & 0x60ULL) &&
-            !square_attacked_by_black(b, 4) && !square_attacked_by_black(b, 5) && !square_attacked_by_black(b, 6))
-            add_keyed(list, n, make_move_word(0, move_castle_king_side, k, 6, king), 4);
+        if (b.castling & (castle_Q | castle_K)) {
+            if ((b.castling & castle_Q) && white_may_castle(b, k, slot_Q))
+                add_keyed(list, n, make_move_word(0, move_castle_queen_side, k, b.castling_setup.rook[slot_Q], king), 3);
+            if ((b.castling & castle_K) && white_may_castle(b, k, slot_K))
+                add_keyed(list, n, make_move_word(0, move_castle_king_side, k, b.castling_setup.rook[slot_K], king), 4);
+        }
     }
     n = add_piece_quiets(list, n, b, b.white_piece);
     for (u64 pawns = b.white_piece[pawn] & ~(rank_7 | rank_8); pawns; pawns &= pawns - 1) {
@@ -240,15 +262,12 @@ void generate_quiet_black(const T_Bitboard& b, T_list_moves& list) {
     if (b.black_piece[king]) {
         const int k = bit_scan_forward(b.black_piece[king]);
         add_quiet_targets(list, n, k, king_attacks[k] & empty, king);
-        const bool king_home = b.black_name_from_coord[60] == king;
-        if (b.castling_q && king_home && b.black_name_from_coord[56] == rook &&
-            !(b.all_piece & 0x0E00000000000000ULL) && !square_attacked_by_white(b, 58) &&
-            !square_attacked_by_white(b, 59) && !square_attacked_by_white(b, 60))
-            add_keyed(list, n, make_move_word(0, move_castle_queen_side, k, 58, king), 3);
-        if (b.castling_k && king_home && b.black_name_from_coord[63] == rook &&
-            !(b.all_piece & 0x6000000000000000ULL) && !square_attacked_by_white(b, 60) &&
-            !square_attacked_by_white(b, 61) && !square_attacked_by_white(b, 62))
-            add_keyed(list, n, make_move_word(0, move_castle_king_side, k, 62, king), 4);
+        if (b.castling & (castle_q | castle_k)) {
+            if ((b.castling & castle_q) && black_may_castle(b, k, slot_q))
+                add_keyed(list, n, make_move_word(0, move_castle_queen_side, k, b.castling_setup.rook[slot_q], king), 3);
+            if ((b.castling & castle_k) && black_may_castle(b, k, slot_k))
+                add_keyed(list, n, make_move_word(0, move_castle_king_side, k, b.castling_setup.rook[slot_k], king), 4);
+        }
     }
     n = add_piece_quiets(list, n, b, b.black_piece);
     // Ascending squares: the double step (lower square) comes before the single step.

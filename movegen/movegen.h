@@ -77,8 +77,10 @@ void generate_moves(const T_Bitboard& bitboard, T_list_moves& list);
 // for a side without a king.
 int white_king_attacked(const T_Bitboard& bitboard);
 int black_king_attacked(const T_Bitboard& bitboard);
-int square_attacked_by_black(const T_Bitboard& bitboard, int s);
-int square_attacked_by_white(const T_Bitboard& bitboard, int s);
+// Castling's square tests, on the mover's back rank, with the pieces on `occupancy` as
+// blockers (the castling rook left out: it does not shield the king's path).
+int square_attacked_by_black(const T_Bitboard& bitboard, int s, u64 occupancy);
+int square_attacked_by_white(const T_Bitboard& bitboard, int s, u64 occupancy);
 
 // Leaf nodes of the legal move tree to `depth` (perft), for checking and timing the
 // generators, make/unmake and the king tests together.

@@ -72,13 +72,73 @@ bool fen_ended(const char* p) {
     return !p[5] || p[5] == ' ';
 }
 
+// The squares standard chess castles from; rights without a right of their own keep them.
+void standard_castling(T_castling& c) {
+    c.rook[slot_K] = 7;
+    c.rook[slot_Q] = 0;
+    c.rook[slot_k] = 63;
+    c.rook[slot_q] = 56;
+    c.king[1] = 4;
+    c.king[0] = 60;
+}
+
+// One letter of a Chess960 castling field: K/Q (k/q) the outermost rook on that side of
+// the king, a file letter (upper case for White) the rook on that file. A right whose king
+// is not on its first rank, or whose rook is not where the letter says, is dropped.
+void read_chess960_right(T_Bitboard& b, char letter) {
+    const bool white = letter >= 'A' && letter <= 'Z';
+    const int colour = white ? 1 : 0;
+    const int first_rank = white ? 0 : 56;
+    const u64 kings = white ? b.white_piece[king] : b.black_piece[king];
+    const u64 rooks = (white ? b.white_piece[rook] : b.black_piece[rook]) & (u64{0xFF} << first_rank);
+    if (!kings) return;
+    const int k = bit_scan_forward(kings);
+    if (k < first_rank || k > first_rank + 7) return;
+    const u64 beyond_king = rooks & (~u64{0} << k) & ~square_mask[k];
+    const u64 before_king = rooks & ~(~u64{0} << k);
+    const char upper = white ? letter : static_cast<char>(letter - 'a' + 'A');
+    int r = -1;
+    if (upper == 'K' && beyond_king) r = bit_scan_reverse(beyond_king);
+    if (upper == 'Q' && before_king) r = bit_scan_forward(before_king);
+    if (upper >= 'A' && upper <= 'H' && (rooks & square_mask[first_rank + upper - 'A'])) r = first_rank + upper - 'A';
+    if (r < 0 || r == k) return;
+    const int slot = (r > k ? slot_K : slot_Q) + (white ? 0 : 2);
+    b.castling_setup.rook[slot] = static_cast<std::int8_t>(r);
+    b.castling_setup.king[colour] = static_cast<std::int8_t>(k);
+    b.castling |= static_cast<std::uint8_t>(1 << slot);
+}
+
+void read_castling_field(T_Bitboard& b, const char* p) {
+    for (; *p && *p != ' '; ++p) {
+        if (chess960()) {
+            read_chess960_right(b, *p);
+            continue;
+        }
+        if (*p == 'K') b.castling |= castle_K;
+        if (*p == 'Q') b.castling |= castle_Q;
+        if (*p == 'k') b.castling |= castle_k;
+        if (*p == 'q') b.castling |= castle_q;
+    }
+}
+
+void read_fields(T_Bitboard& b, const char* text);
+
 }  // namespace
 
+// Every way through the fields ends with the castling set-up of what was read.
 void read_fen(T_Bitboard& b, const char* text) {
+    b.castling = 0;
+    standard_castling(b.castling_setup);
+    read_fields(b, text);
+    set_up_castling(b);
+}
+
+namespace {
+
+void read_fields(T_Bitboard& b, const char* text) {
     b.all_piece = b.all_white_piece = b.all_black_piece = 0;
     for (int code = 0; code < 7; ++code) b.white_piece[code] = b.black_piece[code] = 0;
     for (int s = 0; s < 64; ++s) b.white_name_from_coord[s] = b.black_name_from_coord[s] = 0;
-    b.castling_K = b.castling_Q = b.castling_k = b.castling_q = 0;
     b.taking_passage_yes = 0;
     b.taking_passage_x = b.taking_passage_y = 0;
 
@@ -115,12 +175,8 @@ void read_fen(T_Bitboard& b, const char* text) {
 
     p = skip_blanks(p);
     if (fen_ended(p)) return;
-    for (; *p && *p != ' '; ++p) {
-        if (*p == 'K') b.castling_K = 1;
-        if (*p == 'Q') b.castling_Q = 1;
-        if (*p == 'k') b.castling_k = 1;
-        if (*p == 'q') b.castling_q = 1;
-    }
+    read_castling_field(b, p);
+    p = skip_field(p);
 
     p = skip_blanks(p);
     if (fen_ended(p) || *p == '-') return;
@@ -129,3 +185,5 @@ void read_fen(T_Bitboard& b, const char* text) {
     ++p;
     b.taking_passage_y = *p >= '1' && *p <= '8' ? *p - '1' : -1;
 }
+
+}  // namespace

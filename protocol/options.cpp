@@ -19,6 +19,7 @@ T_option options[option_count] = {
     {"Hash", option_spin, 1, 1, 1024, 1, action_resize_hash},  // megabytes of transposition table
     {"MultiPV", option_spin, 1, 1, max_multipv, 1, action_none},
     {"Clear Hash", option_button, 0, 0, 0, 0, action_clear_hash},
+    {"UCI_Chess960", option_check, 0, 0, 1, 0, action_none},  // Chess960 castling notation and FEN fields
 };
 
 namespace {

@@ -53,7 +53,7 @@ struct T_option {
     T_option_action action;
 };
 
-enum : int { option_hash, option_multipv, option_clear_hash, option_count };
+enum : int { option_hash, option_multipv, option_clear_hash, option_chess960, option_count };
 
 extern T_option options[option_count];
 inline std::int32_t option_value(int id) { return options[id].value; }
@@ -65,6 +65,19 @@ void setoption_command(const char* line);
 void reset_options();
 
 inline constexpr const char* start_position_text = "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ";
+
+// The UCI_Chess960 option: castling is written and read as the king taking its own rook,
+// and FEN castling fields name their rooks (X-FEN and Shredder-FEN). Off, both are exactly
+// those of standard chess.
+inline bool chess960() { return option_value(option_chess960) != 0; }
+
+// Every move the engine writes or reads goes through this pair. The writer puts the four
+// coordinate characters of m (castling as the option says) and a NUL into `text` and
+// returns 4; a promotion's letter is the caller's. The reader answers the index of the
+// list entry that the client's text names (e2e4, e7e8q; a promotion without its letter is
+// the queen's; castling as e1g1, or also as e1h1 with UCI_Chess960 on), or -1.
+int write_move_squares(char* text, u32 m);
+int find_named_move(const T_list_moves& list, const char* text);
 
 void read_fen(T_Bitboard& bitboard, const char* text);
 void position_command(T_Bitboard& bitboard);

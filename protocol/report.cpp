@@ -61,8 +61,9 @@ void add_line_suffix(T_text& t, u32 m) {
 }
 
 void add_move(T_text& t, u32 m) {
-    add_square(t, move_from(m));
-    add_square(t, move_to(m));
+    char text[5];
+    write_move_squares(text, m);
+    add(t, text);
 }
 
 // Scores beyond 900000 are mates. The line's length counts half-moves; clients read
@@ -196,8 +197,12 @@ void report_search_progress(const T_search_state& state) {
 void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move) {
     T_text t{};
     add(t, "bestmove ");
-    add_square(t, from);
-    add_square(t, to);
+    if (move_from(first_move) == from && move_to(first_move) == to) {
+        add_move(t, first_move);
+    } else {
+        add_square(t, from);
+        add_square(t, to);
+    }
     add_promotion_suffix(t, first_move);
     add(t, "\n");
     write(t);

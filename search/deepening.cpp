@@ -25,17 +25,6 @@ int legal_move_count(T_Bitboard& b, const T_list_moves& list) {
     return count;
 }
 
-// Whether `text` (as a client writes moves: e2e4, e7e8q) names move m. A promotion
-// needs its letter and nothing else may have one.
-bool names_move(const char* text, u32 m) {
-    const int from = move_from(m), to = move_to(m);
-    if (text[0] != 'a' + from % 8 || text[1] != '1' + from / 8 || text[2] != 'a' + to % 8 || text[3] != '1' + to / 8)
-        return false;
-    const int type = move_type(m);
-    if (type < move_promote_knight) return text[4] == '\0';
-    return text[4] == "nbrq"[type % 10 - 2] && text[5] == '\0';
-}
-
 void append_move(T_list_moves& out, const T_list_moves& list, int i) {
     out.moves[out.count] = list.moves[i];
     out.keys[out.count] = list.keys[i];
@@ -52,7 +41,7 @@ void restrict_root_moves(T_Bitboard& b, T_list_moves& list, const T_go_limits& l
     for (int i = 0; i < list.count; ++i) {
         if (!move_is_legal(b, list, i)) continue;
         for (int k = 0; k < limits.searchmoves_count; ++k) {
-            if (!names_move(limits.searchmoves[k], list.moves[i])) continue;
+            if (find_named_move(list, limits.searchmoves[k]) != i) continue;
             append_move(kept, list, i);
             break;
         }

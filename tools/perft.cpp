@@ -1,5 +1,6 @@
-// morvane-perft DEPTH [FEN fields...]: leaf counts per legal root move, then the
-// total. Timing goes to standard error so that standard output can be compared.
+// morvane-perft [--chess960] DEPTH [FEN fields...]: leaf counts per legal root move, then
+// the total. --chess960 reads the FEN's castling field as Chess960 (X-FEN or Shredder-FEN)
+// and writes castling as the king taking its rook, as the engine does with UCI_Chess960. Timing goes to standard error so that standard output can be compared.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ extern const T_processor_check processor_check{"morvane-perft", compiled_instruc
 namespace {
 
 int usage(const char* message) {
-    std::fprintf(stderr, "morvane-perft: %s (usage: morvane-perft DEPTH [FEN fields...])\n", message);
+    std::fprintf(stderr, "morvane-perft: %s (usage: morvane-perft [--chess960] DEPTH [FEN fields...])\n", message);
     return 2;
 }
 
@@ -27,8 +28,10 @@ bool parse_depth(const char* text, int& depth) {
 }
 
 void print_move(u32 m) {
-    const int from = move_from(m), to = move_to(m), type = move_type(m);
-    std::printf("%c%c%c%c", 'a' + from % 8, '1' + from / 8, 'a' + to % 8, '1' + to / 8);
+    char text[5];
+    write_move_squares(text, m);
+    std::fputs(text, stdout);
+    const int type = move_type(m);
     if (type >= move_promote_knight) std::printf("%c", "nbrq"[(type % 10) - 2]);
 }
 
@@ -36,14 +39,19 @@ void print_move(u32 m) {
 
 int main(int argc, char** argv) {
     int depth = 0;
-    if (argc < 2) return usage("no depth given");
-    if (!parse_depth(argv[1], depth)) return usage("depth must be a whole number from 0 to 30");
+    int first = 1;
+    if (argc > 1 && std::string(argv[1]) == "--chess960") {
+        options[option_chess960].value = 1;
+        ++first;
+    }
+    if (argc <= first) return usage("no depth given");
+    if (!parse_depth(argv[first], depth)) return usage("depth must be a whole number from 0 to 30");
 
     std::string fen = "fen ";
-    if (argc == 2) {
+    if (argc == first + 1) {
         fen = start_position_text;
     } else {
-        for (int i = 2; i < argc; ++i) fen += std::string(argv[i]) + " ";
+        for (int i = first + 1; i < argc; ++i) fen += std::string(argv[i]) + " ";
     }
     init_evaluation();
     init_hash_keys();

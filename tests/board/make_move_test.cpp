@@ -43,8 +43,8 @@ bool same_record(const T_Bitboard& a, const T_Bitboard& b) {
     return a.all_piece == b.all_piece && a.all_white_piece == b.all_white_piece &&
            a.all_black_piece == b.all_black_piece && a.colour_move == b.colour_move &&
            a.taking_passage_yes == b.taking_passage_yes && a.taking_passage_x == b.taking_passage_x &&
-           a.taking_passage_y == b.taking_passage_y && a.castling_Q == b.castling_Q && a.castling_K == b.castling_K &&
-           a.castling_q == b.castling_q && a.castling_k == b.castling_k && a.hash_key == b.hash_key && a.eval == b.eval;
+           a.taking_passage_y == b.taking_passage_y && a.castling == b.castling &&
+           a.hash_key == b.hash_key && a.eval == b.eval;
 }
 
 struct T_walk {
@@ -125,10 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, MakeUnmakeWalk,
 
 struct T_make_case {
     const char* fen;
-    const char* move;  // from and to squares
+    const char* move;  // from and to squares (castling: the king takes its own rook)
     int type;
     const char* after;  // the position the move leads to
     int eval_change;
+    bool chess960 = false;  // both FENs read as UCI_Chess960 reads them
 };
 
 // Each case also runs colour-flipped, where the same move must change eval by the opposite amount.
@@ -142,13 +143,25 @@ const T_make_case make_cases[] = {
      600 + 1200 - 100},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", move_capture, "R3k2r/8/8/8/8/8/8/4K2R b Kk - 0 1", 600},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h5", move_quiet, "r3k2r/8/8/7R/8/8/8/R3K3 b Qkq - 0 1", 0},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", move_castle_king_side, "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1", 0},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", move_castle_queen_side, "r3k2r/8/8/8/8/8/8/2KR3R b kq - 0 1", 0},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1", move_castle_king_side, "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 0 1", 0},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1a1", move_castle_queen_side, "r3k2r/8/8/8/8/8/8/2KR3R b kq - 0 1", 0},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1e2", move_quiet, "r3k2r/8/8/8/8/8/4K3/R6R b kq - 0 1", 0},
     // An under-promotion that takes the rook on h8.
     {"4k2r/6P1/8/8/8/8/8/R3K2R w KQk - 0 1", "g7h8", move_capture_promote_knight, "4k2N/8/8/8/8/8/8/R3K2R b KQ - 0 1",
      600 + 400 - 100},
     {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8", move_promote_rook, "1R2k3/8/8/8/8/8/8/4K3 b - - 0 1", 500},
+    // Chess960: king and rook swap squares, the king stays where it is, and the other
+    // side's rights keep their own rooks.
+    {"r3k2r/8/8/8/8/8/8/5KR1 w Gkq - 0 1", "f1g1", move_castle_king_side, "r3k2r/8/8/8/8/8/8/5RK1 b kq - 0 1", 0,
+     true},
+    {"r3k2r/8/8/8/8/8/8/R1K5 w Akq - 0 1", "c1a1", move_castle_queen_side, "r3k2r/8/8/8/8/8/8/2KR4 b kq - 0 1", 0,
+     true},
+    {"4k3/8/8/8/8/8/8/RK5R w HA - 0 1", "b1a1", move_castle_queen_side, "4k3/8/8/8/8/8/8/2KR3R b - - 0 1", 0, true},
+    // Taking a rook on its right's square drops that right; a rook leaving drops its own.
+    {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "b1b8", move_capture, "1R2k1r1/8/8/8/8/8/8/4K1R1 b Gg - 0 1", 600,
+     true},
+    {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "g1g5", move_quiet, "1r2k1r1/8/8/6R1/8/8/8/1R2K3 b Bgb - 0 1", 0,
+     true},
 };
 
 TEST(MakeMove, SingleMovesChangeExactlyWhatTheyShould) {
@@ -162,7 +175,7 @@ TEST(MakeMove, SingleMovesChangeExactlyWhatTheyShould) {
                           static_cast<char>('1' + '8' - wanted[3])};
             SCOPED_TRACE(fen + " " + wanted);
 
-            T_Bitboard b = position_from_fen(fen);
+            T_Bitboard b = position_from_fen(fen, c.chess960);
             const T_Bitboard before = b;
             T_list_moves list;
             generate_moves(b, list);
@@ -174,7 +187,7 @@ TEST(MakeMove, SingleMovesChangeExactlyWhatTheyShould) {
             T_undo undo;
             make(list, i, b, undo, white);
             update_hash_key(list, i, white ? 1 : 0, b, undo);
-            const T_Bitboard expected = position_from_fen(after);
+            const T_Bitboard expected = position_from_fen(after, c.chess960);
             EXPECT_EQ(position_differences(b, expected), "");
             EXPECT_EQ(b.hash_key, expected.hash_key);
             EXPECT_EQ(b.eval - before.eval, flipped ? -c.eval_change : c.eval_change);

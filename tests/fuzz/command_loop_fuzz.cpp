@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hash_clear();
     }
     bitboard = T_Bitboard{};
+    reset_options();  // an earlier input's setoption must not carry over
     reset_input(fd);
     command_loop(bitboard);
     close(fd);

@@ -118,21 +118,36 @@ TEST(GenerateWords, TacticalWordsAndKeys) {
 struct T_condition_case {
     const char* fen;
     const char* moves;  // the castling or en-passant moves that must be listed, in order
+    bool chess960 = false;  // the castling field read as UCI_Chess960 reads it
 };
 
-// Rights alone do not make castling: the king must stand on e1 with the rook on its
-// corner, the squares between must be empty, and the king's squares unattacked.
+// Rights alone do not make castling: the king must stand on its square with the rook on
+// the right's square, the squares between must be empty, and the king's squares unattacked.
+// Castling words are the king taking its own rook (e1a1 is the queen side's e1c1).
 const T_condition_case castling_cases[] = {
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1 e1g1"},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1a1 e1h1"},
     {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},           // king in check
-    {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"},  // b1 attacked does not matter
-    {"4k3/8/8/7b/8/8/8/R3K2R w KQ - 0 1", "e1g1"},        // bishop on h5 covers d1
-    {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1"},        // f1 covered
+    {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1a1 e1h1"},  // b1 attacked does not matter
+    {"4k3/8/8/7b/8/8/8/R3K2R w KQ - 0 1", "e1h1"},        // bishop on h5 covers d1
+    {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1a1"},        // f1 covered
     {"4k3/8/8/8/8/8/8/RN2K1NR w KQ - 0 1", ""},           // b1 and g1 occupied
     {"4k3/8/8/8/8/8/8/R2K3R w KQ - 0 1", ""},             // king not on e1
-    {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", "e1c1"},          // no rook on h1
+    {"4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1", "e1a1"},          // no rook on h1
     {"4k3/8/8/8/8/8/8/B3K2N w KQ - 0 1", ""},             // other pieces on the corners
     {"4k3/8/8/8/8/8/8/r3K2R w KQ - 0 1", ""},             // the a1 rook is Black's, and checks
+    // Chess960. The b1 rook shields c1 from the a1 rook until it moves: no castling.
+    {"4k3/8/8/8/8/8/8/rR2K1N1 w Q - 0 1", "", true},
+    {"4k3/8/8/8/8/8/8/1R2K1N1 w Q - 0 1", "e1b1", true},
+    // King and rook stand on each other's destinations, or the king already on its own.
+    {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", true},
+    {"4k3/8/8/8/8/8/8/R1K5 w A - 0 1", "c1a1", true},
+    {"4k3/8/8/8/8/8/8/RK5R w HA - 0 1", "b1a1 b1h1", true},
+    // The rook's path must be empty too: the b1 knight stands only in the a1 rook's way.
+    {"4k3/8/8/8/8/8/8/RNK4R w KQ - 0 1", "c1h1", true},
+    // The king's path is attacked on f1, far from the king's own square.
+    {"4k3/8/8/8/8/5r2/8/1K5R w K - 0 1", "", true},
+    // An inner rook named by its file castles; the outer one does not.
+    {"4k3/8/8/8/8/8/8/4KR1R w F - 0 1", "e1f1", true},
 };
 
 TEST(GenerateConditions, CastlingNeedsKingRookEmptyAndSafeSquares) {
@@ -141,7 +156,7 @@ TEST(GenerateConditions, CastlingNeedsKingRookEmptyAndSafeSquares) {
             const std::string fen = flipped ? flip_fen(c.fen) : c.fen;
             SCOPED_TRACE(fen);
             T_list_moves list;
-            generate_moves(position_from_fen(fen), list);
+            generate_moves(position_from_fen(fen, c.chess960), list);
             std::string wanted = c.moves;
             if (flipped)
                 for (std::size_t at = 0; at < wanted.size(); at += 5)

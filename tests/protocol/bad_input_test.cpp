@@ -17,7 +17,7 @@
 namespace {
 
 // Drops the lines between a search's first "info" line and its "bestmove" that are
-// "info" lines or empty.
+// "info" lines or empty; an "info string" line is a message, not progress, and stays.
 std::string without_search_progress(const std::string& output) {
     std::string kept;
     bool searching = false;
@@ -27,7 +27,7 @@ std::string without_search_progress(const std::string& output) {
         end = end == std::string::npos ? output.size() : end + 1;
         const std::string line = output.substr(at, end - at);
         at = end;
-        if (line.rfind("info ", 0) == 0) {
+        if (line.rfind("info ", 0) == 0 && line.rfind("info string ", 0) != 0) {
             searching = true;
             continue;
         }
@@ -51,6 +51,7 @@ const std::string one_move_fen = "7k/8/8/8/8/8/6r1/7K";
 
 const std::string warning = "WARNING ! moves error\n";
 const std::string unknown = "WARNING ! Unknown command\n";
+const std::string chess960_unchanged = "info string UCI_Chess960 takes true or false, not 'maybe'\n";
 
 std::string knight_shuffles(int cycles) {
     std::string moves;
@@ -100,6 +101,21 @@ const T_bad_input bad_inputs[] = {
     {"unreadable_coordinates", "position startpos moves e2e4 i8h6 h7h6\n", warning},
     // e1d2 walks into the rook's fire and is played; Black then answers e8d8.
     {"illegal_but_pseudo_legal_move", "position fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1 moves e1d2 e8d8\n", ""},
+    // Chess960: an option value that is neither true nor false changes nothing and says so;
+    // rights without their pieces are dropped, and a position without kings is refused.
+    {"chess960_value_maybe_leaves_standard_notation",
+     "setoption name UCI_Chess960 value maybe\nposition fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1 moves e1a1\n",
+     chess960_unchanged + warning},
+    {"chess960_value_maybe_leaves_it_on",
+     "setoption name UCI_Chess960 value true\nsetoption name UCI_Chess960 value maybe\nposition fen 4k3/8/8/8/8/8/8/R3K3 "
+     "w Q - 0 1 moves e1a1\n",
+     chess960_unchanged},
+    {"chess960_rights_without_their_pieces",
+     "setoption name UCI_Chess960 value true\nposition fen " + one_move_fen + " w ABCDEFGHKQabcdefghkq - 0 1\ngo depth 1\n",
+     "bestmove h1g2\n"},
+    {"chess960_kingless_position_with_rights",
+     "setoption name UCI_Chess960 value true\nposition fen r6r/8/8/8/8/8/8/R6R w HAha - 0 1 moves a1a2\ngo depth 1\n",
+     "bestmove 0000\n"},
     // Lines that are no command.
     {"blank_line", "   \n", unknown},
     {"empty_line", "\n", unknown},

@@ -29,10 +29,10 @@ T_Bitboard stale_record(int colour) {
 
 std::string rights(const T_Bitboard& b) {
     std::string text;
-    if (b.castling_K) text += 'K';
-    if (b.castling_Q) text += 'Q';
-    if (b.castling_k) text += 'k';
-    if (b.castling_q) text += 'q';
+    if (b.castling & castle_K) text += 'K';
+    if (b.castling & castle_Q) text += 'Q';
+    if (b.castling & castle_k) text += 'k';
+    if (b.castling & castle_q) text += 'q';
     return text;
 }
 
@@ -147,6 +147,54 @@ TEST(FenReader, PlacementOffTheBoardOrOnAHeldSquare) {
         read_exact(b, std::string("fen ") + c.text + " w - - 0 1");
         EXPECT_EQ(record_faults(b), "");
         EXPECT_EQ(position_differences(b, position_from_fen(std::string(c.same_as) + " w - - 0 1")), "");
+    }
+}
+
+// With UCI_Chess960 on, each right names its rook: the rights read, as "K@h1" (the right's
+// slot, then its rook's square), in slot order K, Q, k, q. Rights whose rook or king is
+// not where the letter says are dropped; the rest of the field still counts.
+std::string chess960_rights(const T_Bitboard& b) {
+    std::string text;
+    for (int slot = 0; slot < 4; ++slot) {
+        if (!(b.castling & (1 << slot))) continue;
+        const int s = b.castling_setup.rook[slot];
+        if (!text.empty()) text += ' ';
+        text += std::string(1, "KQkq"[slot]) + "@" + static_cast<char>('a' + s % 8) + static_cast<char>('1' + s / 8);
+    }
+    return text;
+}
+
+TEST(FenReader, Chess960CastlingFields) {
+    const struct {
+        const char* fen;
+        const char* rights;
+    } cases[] = {
+        // X-FEN letters take the outermost rook; Shredder-FEN letters name the file.
+        {"1r2k1rr/8/8/8/8/8/8/RR2K1R1 w KQkq - 0 1", "K@g1 Q@a1 k@h8 q@b8"},
+        {"1r2k1rr/8/8/8/8/8/8/RR2K1R1 w BGgb - 0 1", "K@g1 Q@b1 k@g8 q@b8"},
+        {"1r2k1rr/8/8/8/8/8/8/RR2K1R1 w BKhq - 0 1", "K@g1 Q@b1 k@h8 q@b8"},
+        // Standard chess read as Chess960 is standard chess.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "K@h1 Q@a1 k@h8 q@a8"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", "K@h1 Q@a1 k@h8 q@a8"},
+        // A file without the side's rook, a letter for the king's own file, a rook of the
+        // other colour, no rook on that side of the king: dropped.
+        {"4k3/8/8/8/8/8/8/R3K3 w ABCDEFGHK - 0 1", "Q@a1"},
+        {"4k3/8/8/8/8/8/8/r3K2R w AQK - 0 1", "K@h1"},
+        {"4k2r/8/8/8/8/8/8/4K3 w Qkq - 0 1", "k@h8"},
+        // A king off its first rank has no rights; without a king neither has a side.
+        {"r3k2r/8/8/8/8/8/4K3/R6R w KQkq - 0 1", "k@h8 q@a8"},
+        {"r6r/8/8/8/8/8/8/R6R w HAha - 0 1", ""},
+        // Two kings: the rights belong to the lower one, so they are read around it.
+        {"4k3/8/8/8/8/8/8/RK2K2R w KQ - 0 1", "K@h1 Q@a1"},
+        // Letters that are no right at all.
+        {"4k3/8/8/8/8/8/8/R3K2R w xyz0- - 0 1", ""},
+    };
+    prepare_engine_tables();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        T_Bitboard b = position_from_fen(c.fen, true);
+        EXPECT_EQ(chess960_rights(b), c.rights);
+        EXPECT_EQ(record_faults(b), "");
     }
 }
 

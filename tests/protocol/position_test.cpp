@@ -40,6 +40,7 @@ struct T_position_case {
     std::string after;  // FEN of the position the command must leave
     int warnings;
     int game_length;
+    bool chess960 = false;  // UCI_Chess960 on, for the command and the FEN of `after`
 };
 
 const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
@@ -90,6 +91,18 @@ const T_position_case position_cases[] = {
     // A short last token: the warning, and the replay ends there.
     {"position startpos moves e2e4 e7", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1, 2},
     {"position startpos moves e", start_fen, 1, 1},
+    // Castling as the king taking its own rook: only with UCI_Chess960 on, where the king's
+    // two-square step from e1/e8 is read as well.
+    {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 2, 2},
+    {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8", "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2", 0, 2,
+     true},
+    {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8", "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2", 0, 2,
+     true},
+    {"position fen r4kr1/pppppppp/8/8/8/8/PPPPPPPP/R4KR1 w GAga - 0 1 moves f1g1 f8a8",
+     "2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 w - - 2 2", 0, 2, true},
+    // With the king on b1, b1c1 is the king's step; the castling is b1a1.
+    {"position fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 moves b1c1", "rk5r/8/8/8/8/8/8/R1K4R b ha - 1 1", 0, 1, true},
+    {"position fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 moves b1a1", "rk5r/8/8/8/8/8/8/2KR3R b ha - 1 1", 0, 1, true},
 };
 
 TEST(PositionCommand, SetsUpPositionWarningsAndKeyList) {
@@ -97,8 +110,10 @@ TEST(PositionCommand, SetsUpPositionWarningsAndKeyList) {
         SCOPED_TRACE(c.line);
         set_line(c.line);
         T_Bitboard b;
+        options[option_chess960].value = c.chess960;
         const std::string printed = run_position(b);
-        const T_Bitboard expected = position_from_fen(c.after);
+        options[option_chess960].value = 0;
+        const T_Bitboard expected = position_from_fen(c.after, c.chess960);
         EXPECT_EQ(position_differences(b, expected), "");
         EXPECT_EQ(record_faults(b), "");
         EXPECT_EQ(b.hash_key, expected.hash_key);

@@ -28,11 +28,14 @@ void prepare_engine_tables() {
     }
 }
 
-T_Bitboard position_from_fen(const std::string& fen) {
+T_Bitboard position_from_fen(const std::string& fen, bool as_chess960) {
     prepare_engine_tables();
     T_Bitboard b{};
     const std::string text = "fen " + fen;
+    const std::int32_t option = options[option_chess960].value;
+    options[option_chess960].value = as_chess960;
     read_fen(b, text.c_str());
+    options[option_chess960].value = option;
     compute_hash_key(b);
     b.eval = material_from_scratch(b);
     return b;
@@ -74,8 +77,6 @@ double waited_children_processor_ms() {
 
 namespace {
 
-std::string square_text(int s) { return {static_cast<char>('a' + s % 8), static_cast<char>('1' + s / 8)}; }
-
 double clock_ms() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
@@ -99,7 +100,9 @@ std::vector<std::string> legal_move_texts(const std::string& fen) {
     for (int i = 0; i < list.count; ++i) {
         if (!move_is_legal(b, list, i)) continue;
         const u32 m = list.moves[i];
-        std::string text = square_text(move_from(m)) + square_text(move_to(m));
+        char squares[5];
+        write_move_squares(squares, m);
+        std::string text = squares;
         if (move_type(m) > move_en_passant) text += "nbrq"[move_type(m) % 10 - 2];
         moves.push_back(text);
     }

@@ -10,8 +10,9 @@
 // Keys and evaluation parameters ready, as after "uci" and "isready" (once per process).
 void prepare_engine_tables();
 
-// A position from FEN fields (without the "fen " tag), with its key computed.
-T_Bitboard position_from_fen(const std::string& fen);
+// A position from FEN fields (without the "fen " tag), with its key computed; the castling
+// field read as UCI_Chess960 reads it when `as_chess960` is set.
+T_Bitboard position_from_fen(const std::string& fen, bool as_chess960 = false);
 
 struct T_session_result {
     std::string output;
@@ -32,7 +33,8 @@ inline constexpr int timing_runs = 3;
 // milliseconds, so far: the difference across run_engine is that run's share.
 double waited_children_processor_ms();
 
-// The legal moves of a position in the engine's notation (e7e8q), from its own
+// The legal moves of a position in the engine's notation (e7e8q; castling as the
+// UCI_Chess960 option now says), from its own
 // perft-checked generators.
 std::vector<std::string> legal_move_texts(const std::string& fen);
 

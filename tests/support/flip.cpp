@@ -120,9 +120,10 @@ std::string position_differences(const T_Bitboard& a, const T_Bitboard& b) {
         if (a.white_piece[code] != b.white_piece[code] || a.black_piece[code] != b.black_piece[code])
             out << "piece sets for code " << code << " differ; ";
     if (a.colour_move != b.colour_move) out << "side to move differs; ";
-    if (a.castling_K != b.castling_K || a.castling_Q != b.castling_Q || a.castling_k != b.castling_k ||
-        a.castling_q != b.castling_q)
-        out << "castling rights differ; ";
+    if (a.castling != b.castling) out << "castling rights differ; ";
+    for (int slot = 0; slot < 4; ++slot)
+        if ((a.castling & (1 << slot)) && a.castling_setup.rook[slot] != b.castling_setup.rook[slot])
+            out << "castling rook of right " << slot << " differs; ";
     if (a.taking_passage_yes != b.taking_passage_yes)
         out << "en-passant flag differs; ";
     else if (a.taking_passage_yes &&
