@@ -1,5 +1,6 @@
-// The position record, the square/piece conventions, bit scans, make/unmake
-// and the Zobrist keys. Everything above the board works through this header.
+// The position record, the square/piece conventions, bit scans, the move word and move
+// list, make/unmake and the Zobrist keys. Everything above the board works through this
+// header; the board itself needs nothing above it.
 #pragma once
 
 #include <array>
@@ -67,7 +68,51 @@ struct T_undo {
     std::uint8_t castling;
 };
 
-struct T_list_moves;
+// Move word, one u32:
+//   bits  0- 5  captured   code of the captured piece (1 for en passant), 0 if none
+//   bits  6-11  move_type  see the enum below
+//   bits 12-17  from       from-square
+//   bits 18-23  to         to-square
+//   bits 24-31  piece      code of the moving piece (1 for a promoting pawn)
+// Every generated move has move_type >= 1, so 0 never names a move and serves as
+// "no move" (an empty killer slot, the null move in UCI output).
+enum : int {
+    move_quiet = 1,
+    move_capture = 2,
+    move_castle_queen_side = 3,
+    move_castle_king_side = 4,
+    move_en_passant = 5,
+    move_promote_knight = 12,
+    move_promote_bishop = 13,
+    move_promote_rook = 14,
+    move_promote_queen = 15,
+    move_capture_promote_knight = 22,
+    move_capture_promote_bishop = 23,
+    move_capture_promote_rook = 24,
+    move_capture_promote_queen = 25,
+};
+
+inline constexpr u32 make_move_word(int captured, int type, int from, int to, int piece) {
+    return static_cast<u32>(captured) | (static_cast<u32>(type) << 6) | (static_cast<u32>(from) << 12) |
+           (static_cast<u32>(to) << 18) | (static_cast<u32>(piece) << 24);
+}
+inline constexpr int move_captured(u32 m) { return static_cast<int>(m & 63); }
+inline constexpr int move_type(u32 m) { return static_cast<int>((m >> 6) & 63); }
+inline constexpr int move_from(u32 m) { return static_cast<int>((m >> 12) & 63); }
+inline constexpr int move_to(u32 m) { return static_cast<int>((m >> 18) & 63); }
+inline constexpr int move_piece(u32 m) { return static_cast<int>((m >> 24) & 7); }
+
+inline constexpr int max_moves = 256;
+
+// Entries below tactical_count are captures and promotions with sort keys;
+// the quiet moves follow up to count. Generators stop adding at max_moves.
+struct T_list_moves {
+    u32 moves[max_moves];
+    std::int32_t keys[max_moves];
+    std::int32_t tactical_count;
+    std::int32_t count;
+};
+
 
 // Single-square sets, one per square.
 inline constexpr std::array<u64, 64> square_mask = [] {

@@ -1,7 +1,6 @@
 // Zobrist keys. The tables are drawn from the classic C-library linear congruential
 // generator in its unseeded state, so the key values are the same on every platform.
 #include "board/board.h"
-#include "movegen/movegen.h"
 
 u64 zobrist_keys[2][7][64];
 

@@ -3,7 +3,6 @@
 // The white and black functions are mirror images: keep them side by side.
 #include "board/board.h"
 #include "eval/eval.h"
-#include "movegen/movegen.h"
 
 namespace {
 
