@@ -193,12 +193,17 @@ void report_search_progress(const T_search_state& state) {
     write(t);
 }
 
-void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move) {
+void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move, u32 ponder) {
     T_text t{};
     add(t, "bestmove ");
     add_square(t, from);
     add_square(t, to);
     add_promotion_suffix(t, first_move);
+    if (ponder) {
+        add(t, " ponder ");
+        add_move(t, ponder);
+        add_promotion_suffix(t, ponder);
+    }
     add(t, "\n");
     write(t);
 }
