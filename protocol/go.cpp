@@ -118,8 +118,9 @@ void go_command(T_Bitboard& b) {
     // A position without both kings, or with the side not to move in check, cannot be
     // searched without capturing a king.
     if (!position_searchable(b)) {
+        // Nothing to search, so nothing for a "ponderhit" to switch on but the wait's end.
         search_state.infinite = limits.infinite;
-        search_state.ponder.pondering = limits.ponder;
+        search_state.ponder = T_ponder{limits.ponder, false, 0, max_iterations, 0, 0};
         search_state.stop_ordered = false;
         wait_for_stop(search_state);
         search_state.infinite = search_state.ponder.pondering = false;

@@ -112,7 +112,7 @@ TEST(Ponder, BestmoveNamesALegalReplyOnlyWhilePonderIsOn) {
 }
 
 // A ponder search that has nothing more to search (a mate found, its depth reached, fifty
-// iterations of bare kings) writes no "bestmove" until "ponderhit" or "stop", waits without
+// iterations of bare kings, a position it cannot search) writes no "bestmove" until "ponderhit" or "stop", waits without
 // using the processor, and answers "isready" meanwhile; then it answers at once. A
 // ponderhit after the search has ended leaves the ordinary search nothing to do.
 TEST(Ponder, AnswersOnlyAfterPonderhitOrStop) {
@@ -128,6 +128,7 @@ TEST(Ponder, AnswersOnlyAfterPonderhitOrStop) {
         {start_fen, "go ponder depth 3", "ponderhit", "bestmove "},
         {start_fen, "go ponder depth 3 winc 100 binc 100", "stop", "bestmove "},
         {bare_kings, "go ponder wtime 50 btime 50", "ponderhit", "bestmove "},
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", "go ponder wtime 1000 btime 1000", "ponderhit", "bestmove 0000"},
     };
     constexpr double answer_ms = 1000, patience_ms = 10000;
     for (const auto& c : cases) {
