@@ -119,10 +119,6 @@ void obey_search_line(T_search_state& state) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Searches that only the client can end: "go infinite", and "go ponder" until "ponderhit".
 bool waits_for_client(const T_search_state& state) { return state.infinite || state.ponder.pondering; }
 
