@@ -83,6 +83,7 @@ void read_go_limits(const char* text, T_go_limits& limits) {
         }
         in_searchmoves = token_equals(token, "searchmoves");
         if (token_equals(token, "infinite")) limits.infinite = true;
+        if (token_equals(token, "ponder")) limits.ponder = true;
         if (!keyword || !keyword->takes_value) continue;
         const char* value = next_token(p);
         if (!value) break;
@@ -117,10 +118,12 @@ void go_command(T_Bitboard& b) {
     // A position without both kings, or with the side not to move in check, cannot be
     // searched without capturing a king.
     if (!position_searchable(b)) {
-        if (limits.infinite) {
-            search_state.stop_ordered = false;
-            wait_for_stop(search_state);
-        }
+        // Nothing to search, so nothing for a "ponderhit" to switch on but the wait's end.
+        search_state.infinite = limits.infinite;
+        search_state.ponder = T_ponder{limits.ponder, false, 0, max_iterations, 0, 0};
+        search_state.stop_ordered = false;
+        wait_for_stop(search_state);
+        search_state.infinite = search_state.ponder.pondering = false;
         std::fputs("bestmove 0000\n", stdout);
         return;
     }

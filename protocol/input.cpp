@@ -114,24 +114,29 @@ void obey_search_line(T_search_state& state) {
         state.stop_ordered = true;
     } else if (std::strcmp(line, "isready") == 0) {
         std::fputs("readyok \n", stdout);
+    } else if (std::strcmp(line, "ponderhit") == 0) {
+        ponderhit(state);
     }
 }
+
+// Searches that only the client can end: "go infinite", and "go ponder" until "ponderhit".
+bool waits_for_client(const T_search_state& state) { return state.infinite || state.ponder.pondering; }
 
 }  // namespace
 
 void poll_input(T_search_state& state) {
     // A client that stopped reading our output cannot send "stop" either.
-    if (state.infinite && std::ferror(stdout)) state.stop_search = true;
+    if (waits_for_client(state) && std::ferror(stdout)) state.stop_search = true;
     if (!input_waiting()) return;
     if (read_line(state.input_line)) return obey_search_line(state);
     state.input_line[0] = '\0';
     // The client is gone (its end of the input closed, or it stopped reading our output):
     // nobody will ever send the "stop" an infinite search waits for.
-    if (state.infinite) state.stop_search = true;
+    if (waits_for_client(state)) state.stop_search = true;
 }
 
 void wait_for_stop(T_search_state& state) {
-    while (!state.stop_ordered) {
+    while (!state.stop_ordered && waits_for_client(state)) {
         // The end of the input ends the wait as "stop" would: nobody is left to send one.
         if (!read_line(state.input_line)) return;
         obey_search_line(state);

@@ -20,6 +20,10 @@ T_option options[option_count] = {
     {"MultiPV", option_spin, 1, 1, max_multipv, 1, action_none},
     {"Clear Hash", option_button, 0, 0, 0, 0, action_clear_hash},
     {"UCI_Chess960", option_check, 0, 0, 1, 0, action_none},  // Chess960 castling notation and FEN fields
+    // Clients set it while pondering is on: "bestmove" then names the reply it expects.
+    {"Ponder", option_check, 0, 0, 1, 0, action_none},
+    // Milliseconds of every clock kept for the way to the opponent (see the search clock).
+    {"Move Overhead", option_spin, 0, 0, 5000, 0, action_none},
 };
 
 namespace {

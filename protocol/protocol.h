@@ -53,7 +53,15 @@ struct T_option {
     T_option_action action;
 };
 
-enum : int { option_hash, option_multipv, option_clear_hash, option_chess960, option_count };
+enum : int {
+    option_hash,
+    option_multipv,
+    option_clear_hash,
+    option_chess960,
+    option_ponder,
+    option_move_overhead,
+    option_count
+};
 
 extern T_option options[option_count];
 inline std::int32_t option_value(int id) { return options[id].value; }
@@ -106,14 +114,16 @@ void report_iteration(const T_search_state& state, std::int32_t depth, std::int3
 // What a search stopped inside an iteration, before one root move was done, did since
 // its last report: no line and no score, only the count of nodes and the time.
 void report_search_progress(const T_search_state& state);
-void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move);
+// With a ponder move (not 0), " ponder" and the move follow.
+void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move, u32 ponder);
 
 // Reads a waiting line, if any: "stop" and "quit" set state.stop_search; "isready" is
 // answered at once and the search goes on; any other line is consumed and dropped. The
 // end of the input stops an infinite search, which nothing else could end.
 void poll_input(T_search_state& state);
 
-// After an infinite search has finished its deepening: blocks on the input until
-// "stop" or "quit" (answering "isready" meanwhile) or the end of the input. Returns at
-// once when the search already read its "stop".
+// After an infinite or ponder search has finished its deepening: blocks on the input
+// until "stop" or "quit" (answering "isready" meanwhile), "ponderhit" for a ponder search
+// that is not infinite, or the end of the input. Returns at once for any other search,
+// and when the search already read its "stop".
 void wait_for_stop(T_search_state& state);

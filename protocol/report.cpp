@@ -194,7 +194,7 @@ void report_search_progress(const T_search_state& state) {
     write(t);
 }
 
-void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move) {
+void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move, u32 ponder) {
     T_text t{};
     add(t, "bestmove ");
     if (move_from(first_move) == from && move_to(first_move) == to) {
@@ -204,6 +204,11 @@ void report_bestmove(std::int32_t from, std::int32_t to, u32 first_move) {
         add_square(t, to);
     }
     add_promotion_suffix(t, first_move);
+    if (ponder) {
+        add(t, " ponder ");
+        add_move(t, ponder);
+        add_promotion_suffix(t, ponder);
+    }
     add(t, "\n");
     write(t);
 }

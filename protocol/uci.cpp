@@ -9,11 +9,14 @@
 // go...          info lines, then "bestmove "                     lost
 // quit           none; exit status 1                             ends the process at once
 // stop           none                                            ends the search
-// ucinewgame, debug ..., ponderhit: ignored                      lost
+// ponderhit      none                                            a "go ponder" goes on as
+//                                                                 an ordinary search
+// ucinewgame, debug ...: ignored                                 lost
 // anything else  "WARNING ! Unknown command"                     lost
 //
 // Commands run to completion one at a time; the search itself polls the input (see
-// input.cpp). A finished "go infinite" keeps reading as during a search until "stop".
+// input.cpp). A finished "go infinite" keeps reading as during a search until "stop", a
+// finished "go ponder" until "ponderhit" or "stop".
 #include <cstdio>
 #include <cstdlib>
 

@@ -22,6 +22,11 @@ std::int64_t fixed_time_ms(std::int64_t movetime_ms) {
     return movetime_ms - std::min(fixed_time_margin_ms, movetime_ms / 2);
 }
 
+// The Move Overhead option: what the client needs of every clock to get the answer to
+// the other side (over a network, mostly). A clock at or below it leaves the search a
+// budget of nothing: the fewest iterations the driver runs, a few milliseconds.
+std::int64_t move_overhead_ms() { return option_value(option_move_overhead); }
+
 bool clock_watched(const T_search_clock& clock) { return clock.deadline_ms > 0 || clock.node_limit > 0; }
 
 void check_hard_limit(T_search_state& state) {
@@ -47,10 +52,13 @@ T_time_budget time_budget(const T_Bitboard& b, const T_go_limits& limits) {
     const bool white = b.colour_move == 1;
     T_time_budget budget{false, 0, 0};
     if (white ? limits.wtime_given : limits.btime_given) {
-        const std::int64_t own_clock_ms = white ? limits.wtime_ms : limits.btime_ms;
+        const std::int64_t own_clock_ms = (white ? limits.wtime_ms : limits.btime_ms) - move_overhead_ms();
         budget = {true, floor_div(own_clock_ms, divisor), floor_div(50 * own_clock_ms, divisor)};
     }
-    if (limits.movetime_given) budget = {true, limits.movetime_ms, 50 * limits.movetime_ms};
+    if (limits.movetime_given) {
+        const std::int64_t usable_ms = limits.movetime_ms - move_overhead_ms();
+        budget = {true, usable_ms, 50 * usable_ms};
+    }
     return budget;
 }
 
@@ -72,9 +80,10 @@ void start_search_clock(T_search_state& state, const T_go_limits& limits, const 
     clock.iteration_start_ms = clock.start_ms;
     // A fixed move time is a promise to the client: "bestmove" within that time of the
     // "go", counted from the moment the line was read, not from an iteration's start.
-    clock.deadline_ms = limits.movetime_given && limits.movetime_ms > 0
-                            ? clock.start_ms + fixed_time_ms(limits.movetime_ms)
-                            : 0;
+    // The overhead is the client's time to get the answer across: the search's margin
+    // comes on top of it.
+    const std::int64_t usable_ms = limits.movetime_ms - move_overhead_ms();
+    clock.deadline_ms = limits.movetime_given && usable_ms > 0 ? clock.start_ms + fixed_time_ms(usable_ms) : 0;
     clock.node_limit = limits.nodes;
     clock.hard_limit_ms = budget.given ? budget.hard_limit_ms : 0;
     if (search_time_cap_ms > 0 && (clock.hard_limit_ms <= 0 || clock.hard_limit_ms > search_time_cap_ms))

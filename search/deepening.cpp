@@ -139,6 +139,9 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     const T_time_budget budget = time_budget(b, limits);
     start_search_clock(search_state, limits, budget);
     const int limit = iteration_limit(budget, limits);
+    search_state.ponder.pondering = false;
+    if (limits.ponder) switch_clock_off(search_state, budget, limit);
+    const int ponder_limit = ponder_iteration_limit(budget, limits);
 
     search_state.infinite = limits.infinite;
     search_state.stop_search = false;
@@ -167,7 +170,8 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
 
     T_lines shown{}, found{};
     bool done = false;
-    for (int i = 1; i <= limit && i <= max_iterations && !done; ++i) {
+    // A "ponderhit" read during an iteration brings back the ordinary search's limit.
+    for (int i = 1; i <= (search_state.ponder.pondering ? ponder_limit : limit) && i <= max_iterations && !done; ++i) {
         // No iteration starts once the time or the nodes are spent, but the first always
         // does: a search with legal moves answers one of them, however short its time.
         if (i > 1) check_clock(search_state);
@@ -207,13 +211,15 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
         // fewer (or has been shown to be mated itself).
         done = limits.mate > 0 ? mates_within(s, PV_line, limits.mate) || s < -900000 : s > 900000 || s < -900000;
         // An iteration that outlasted the whole budget says the next one would too.
-        if (budget.given && budget.ms < elapsed_ms && i >= 2) break;
+        if (budget.given && budget.ms < elapsed_ms && i >= 2 && !search_state.ponder.pondering) break;
     }
     check_key(b, key_snapshot);
-    // An infinite search answers only after "stop", even when it has nothing left to search.
-    if (limits.infinite) wait_for_stop(search_state);
+    // An infinite or ponder search answers only after "stop" (or "ponderhit"), even when
+    // it has nothing left to search.
+    wait_for_stop(search_state);
     search_state.stop_search = false;
     search_state.infinite = false;
+    search_state.ponder.pondering = false;
     stop_search_clock(search_state);
 
     // Nothing legal to play, or a depth that asks for no iteration at all: the null move.
@@ -227,7 +233,8 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
         search_state.best_to = move_to(fallback_move);
         PV_line.moves[0] = fallback_move;
     }
-    report_bestmove(search_state.best_from, search_state.best_to, PV_line.moves[0]);
+    const u32 ponder = option_value(option_ponder) ? ponder_move(b, PV_line) : 0;
+    report_bestmove(search_state.best_from, search_state.best_to, PV_line.moves[0], ponder);
     if (move_from(PV_line.moves[0]) != search_state.best_from) std::fputs("ERROR from(Deepening)\n", stdout);
     if (move_to(PV_line.moves[0]) != search_state.best_to) std::fputs("ERROR to(Deepening)\n", stdout);
 }

@@ -90,6 +90,7 @@ struct T_go_limits {
     u64 nodes = 0;                  // 0: no node limit
     std::int32_t mate = 0;          // mate in this many moves; 0: none sought
     std::int64_t received_ms = 0;   // when the "go" line was read (now_ms); 0: when the search starts
+    bool ponder = false;            // "go ponder": the clock stays off until "ponderhit"
     int searchmoves_count = 0;      // root moves to search, as the client wrote them; none: all
     char searchmoves[max_searchmoves][searchmove_text_size];
 };
@@ -115,6 +116,16 @@ struct T_search_clock {
     std::int32_t capture_nodes;      // capture-search nodes since the last look at the input
 };
 
+// What a "go ponder" search holds back while its clock is off (ponder.cpp).
+struct T_ponder {
+    bool pondering;              // "ponderhit" or "stop" not read yet: no bestmove before either
+    bool budget_given;
+    std::int64_t budget_ms;
+    int iteration_limit;         // the ordinary search's
+    std::int64_t deadline_ms;    // the clock's, parked
+    std::int64_t hard_limit_ms;
+};
+
 // ---- Search state and key histories --------------------------------------------
 inline constexpr int input_line_size = 65536;
 inline constexpr int game_keys_size = 1000;
@@ -135,6 +146,7 @@ struct T_search_state {
     std::int32_t root_line;   // which line of a multi-line search the root is looking for (1: the best)
     bool root_move_finished;  // the last root search finished at least one move
     T_search_clock clock;
+    T_ponder ponder;
 };
 
 extern T_search_state search_state;
@@ -151,7 +163,8 @@ bool is_repetition(int ply);
 std::int64_t now_ms();
 
 // The time one move may take, from the side to move's clock or the fixed move time, and
-// how long one iteration may run before the search stops it (50 budgets).
+// how long one iteration may run before the search stops it (50 budgets). The Move
+// Overhead option is held back from the clock and the move time first.
 struct T_time_budget {
     bool given;                 // false: no clock and no move time for the side to move
     std::int64_t ms;            // rounded down; the search compares whole milliseconds
@@ -175,6 +188,17 @@ std::int64_t search_elapsed_ms(const T_search_state& state);
 void check_clock(T_search_state& state);
 // The capture search's rare look at the input and at the iteration's hard limit.
 void capture_node_poll(T_search_state& state);
+
+// Pondering (ponder.cpp). A ponder search without a depth deepens as "go infinite" would.
+int ponder_iteration_limit(const T_time_budget& budget, const T_go_limits& limits);
+// "go ponder": the deadline, the hard limit and the soft stop wait for "ponderhit".
+void switch_clock_off(T_search_state& state, const T_time_budget& budget, int iteration_limit);
+// "ponderhit": the clock on, counted from the "go ponder"; stops the search at once when
+// the ordinary search would have ended by now. Nothing outside a ponder search.
+void ponderhit(T_search_state& state);
+// The reply the engine expects to its move: the line's second move when it is legal
+// after the first, else 0. The position is left as it was.
+u32 ponder_move(T_Bitboard& bitboard, const T_PV_line& line);
 
 // Every capture-search node: the rare looks at the input and the clock, and whether the
 // search is stopping.

@@ -97,3 +97,33 @@ TEST(Options, BeforeUci) {
     EXPECT_EQ(hash.output, nothing_to_free);
     EXPECT_EQ(hash.exit_status, 1);
 }
+
+// The first check row: "true" and "false" in any case, anything else refused with a word;
+// the overhead clamped to its range like any spin.
+TEST(Options, PonderTakesTrueOrFalseAndMoveOverheadIsClamped) {
+    struct T_case {
+        std::vector<std::string> lines;
+        std::int32_t ponder, overhead;
+        std::string output;
+    };
+    const std::vector<T_case> cases = {
+        {{"setoption name Ponder value true"}, 1, 0, ""},
+        {{"setoption name ponder value TRUE "}, 1, 0, ""},
+        {{"setoption name Ponder value true", "setoption name Ponder value false"}, 0, 0, ""},
+        {{"setoption name Ponder value true", "setoption name Ponder value 1"}, 1, 0,
+         "info string Ponder takes true or false, not '1'\n"},
+        {{"setoption name Move Overhead value 100"}, 0, 100, ""},
+        {{"setoption name move overhead value 99999"}, 0, 5000, ""},
+        {{"setoption name Move Overhead value -30"}, 0, 0, ""},
+        {{"setoption name Move Overhead value 100", "setoption name Move Overhead value 1e3"}, 0, 100,
+         "info string Move Overhead takes a whole number from 0 to 5000, not '1e3'\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string output = set_options(c.lines);
+        const std::string where = c.lines.back();
+        EXPECT_EQ(option_value(option_ponder), c.ponder) << where;
+        EXPECT_EQ(option_value(option_move_overhead), c.overhead) << where;
+        EXPECT_EQ(output, c.output) << where;
+    }
+    reset_options();
+}

@@ -62,9 +62,10 @@ TEST(SearchSession, DepthOneFromTheStartWritesExactlyTheseBytes) {
     EXPECT_EQ(result.exit_status, 0);
 }
 
-// A go line without a usable limit searches one iteration, the same as "go depth 1".
+// A go line without a usable limit searches one iteration, the same as "go depth 1". ("go
+// ponder" without a limit is not one of them: it ponders until "ponderhit" or "stop".)
 TEST(SearchSession, GoWithoutALimitSearchesDepthOne) {
-    for (const char* go : {"go", "gox", "go ponder", "go nodes 0", "go mate -3"}) {
+    for (const char* go : {"go", "gox", "go nodes 0", "go mate -3"}) {
         const auto result = search_session(std::string("position startpos\n") + go + "\n");
         EXPECT_EQ(result.output, depth_one_from_start) << go;
     }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "protocol/protocol.h"
 #include "search/search.h"
 #include "support/engine.h"
 
@@ -77,6 +78,48 @@ TEST(TimeBudget, SharesTheOwnClockOverTheMovesExpected) {
         EXPECT_EQ(budget.ms, c.budget_ms) << c.what;
         EXPECT_EQ(budget.hard_limit_ms, c.hard_limit_ms) << c.what;
     }
+    restore_search_globals(saved);
+}
+
+// The Move Overhead comes off the clock or the move time before anything is worked out
+// from it, so neither the budget, nor the hard limit, nor a fixed move time's deadline
+// (which keeps its own margin on top) reaches into the client's share. A clock at or
+// below the overhead leaves a budget of nothing: the fewest iterations the driver runs.
+TEST(TimeBudget, MoveOverheadIsHeldBackFromEveryClock) {
+    struct T_case {
+        const char* what;
+        std::int32_t overhead;
+        std::int64_t wtime, movetime;  // ms, -1 when absent
+        std::int64_t budget_ms, hard_limit_ms;
+        std::int64_t deadline_ms;      // after the "go"; -1: none
+    };
+    const std::vector<T_case> cases = {
+        {"300 s less 100 ms, over 240", 100, 300000, -1, 1249, 62479, -1},
+        {"a clock just above the overhead", 1000, 1100, -1, 0, 20, -1},
+        {"a clock below the overhead", 100, 50, -1, -1, -11, -1},
+        {"a move time less the overhead, less the margin", 100, -1, 1000, 900, 45000, 850},
+        {"a short move time keeps half of what is left", 60, -1, 100, 40, 2000, 20},
+        {"a move time all overhead: no deadline, no budget", 100, -1, 100, 0, 0, -1},
+        {"the largest overhead", 5000, 305000, -1, 1250, 62500, -1},
+    };
+    const auto saved = save_search_globals();
+    game_length = 0;
+    for (const auto& c : cases) {
+        options[option_move_overhead].value = c.overhead;
+        T_Bitboard b{};
+        b.colour_move = 1;
+        T_go_limits limits = clock_limits(c.wtime, -1, c.movetime);
+        limits.received_ms = 1000000;
+        const T_time_budget budget = time_budget(b, limits);
+        EXPECT_TRUE(budget.given) << c.what;
+        EXPECT_EQ(budget.ms, c.budget_ms) << c.what;
+        EXPECT_EQ(budget.hard_limit_ms, c.hard_limit_ms) << c.what;
+        EXPECT_EQ(iteration_limit(budget, limits), max_iterations) << c.what;
+        static T_search_state state;
+        start_search_clock(state, limits, budget);
+        EXPECT_EQ(state.clock.deadline_ms, c.deadline_ms < 0 ? 0 : limits.received_ms + c.deadline_ms) << c.what;
+    }
+    reset_options();
     restore_search_globals(saved);
 }
 

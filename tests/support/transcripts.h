@@ -34,6 +34,8 @@ inline const std::string uci_reply =
     "option name MultiPV type spin default 1 min 1 max 32\n"
     "option name Clear Hash type button\n"
     "option name UCI_Chess960 type check default false\n"
+    "option name Ponder type check default false\n"
+    "option name Move Overhead type spin default 0 min 0 max 5000\n"
     "uciok \n";
 
 // "uci" then "isready".
