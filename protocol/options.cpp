@@ -19,6 +19,9 @@ T_option options[option_count] = {
     {"Hash", option_spin, 1, 1, 1024, 1, action_resize_hash},  // megabytes of transposition table
     {"MultiPV", option_spin, 1, 1, max_multipv, 1, action_none},
     {"Clear Hash", option_button, 0, 0, 0, 0, action_clear_hash},
+    // Play at a level (off: full strength), and which level, in Elo; read at each "go".
+    {"UCI_LimitStrength", option_check, 0, 0, 1, 0, action_none},
+    {"UCI_Elo", option_spin, 1500, strength_elo_lowest, strength_elo_highest, 1500, action_none},
 };
 
 namespace {

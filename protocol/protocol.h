@@ -53,7 +53,7 @@ struct T_option {
     T_option_action action;
 };
 
-enum : int { option_hash, option_multipv, option_clear_hash, option_count };
+enum : int { option_hash, option_multipv, option_clear_hash, option_limit_strength, option_elo, option_count };
 
 extern T_option options[option_count];
 inline std::int32_t option_value(int id) { return options[id].value; }

@@ -33,6 +33,8 @@ inline const std::string uci_reply =
     "option name Hash type spin default 1 min 1 max 1024\n"
     "option name MultiPV type spin default 1 min 1 max 32\n"
     "option name Clear Hash type button\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 1500 min 1000 max 1750\n"
     "uciok \n";
 
 // "uci" then "isready".
