@@ -26,9 +26,9 @@ struct T_strength_row {
 
 constexpr T_strength_row strength_rows[] = {
     {strength_elo_lowest, 2, 1500, 5, 260},
-    {1350, 3, 4000, 4, 150},
-    {1500, 4, 9000, 4, 90},
-    {1700, 6, 40000, 3, 40},
+    {1350, 4, 5000, 4, 130},
+    {1500, 5, 12000, 3, 80},
+    {1700, 7, 25000, 2, 50},
     {strength_elo_highest, max_iterations, 4e9, 1, 0},
 };
 
