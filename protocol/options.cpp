@@ -24,6 +24,9 @@ T_option options[option_count] = {
     {"Ponder", option_check, 0, 0, 1, 0, action_none},
     // Milliseconds of every clock kept for the way to the opponent (see the search clock).
     {"Move Overhead", option_spin, 0, 0, 5000, 0, action_none},
+    // Play at a level (off: full strength), and which level, in Elo; read at each "go".
+    {"UCI_LimitStrength", option_check, 0, 0, 1, 0, action_none},
+    {"UCI_Elo", option_spin, 1500, strength_elo_lowest, strength_elo_highest, 1500, action_none},
 };
 
 namespace {

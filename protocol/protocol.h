@@ -60,6 +60,8 @@ enum : int {
     option_chess960,
     option_ponder,
     option_move_overhead,
+    option_limit_strength,
+    option_elo,
     option_count
 };
 

@@ -120,7 +120,8 @@ void report_best_line(const T_search_state& state, std::int32_t score, const T_P
     // With several lines, a line's place is known only when its iteration is over (a
     // later line can come out better): clients keep the last line reported under each
     // number, so only whole sets, best first, are reported then.
-    if (option_value(option_multipv) > 1) return;
+    // A strength level reports only the line it would play, at the end of each iteration.
+    if (option_value(option_multipv) > 1 || state.limited_strength) return;
     const std::int32_t depth = state.iteration_depth;
     // A root move that leaves the best line as it was has nothing to report.
     if (score == last_reported_score && depth == last_reported_depth) return;

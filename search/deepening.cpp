@@ -137,11 +137,21 @@ bool position_searchable(const T_Bitboard& b) {
 
 void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     const T_time_budget budget = time_budget(b, limits);
-    start_search_clock(search_state, limits, budget);
-    const int limit = iteration_limit(budget, limits);
+    // A strength level keeps the clocks and adds its own depth and node budget.
+    const bool limited = option_value(option_limit_strength) != 0;
+    const T_strength level = strength_level(option_value(option_elo));
+    T_go_limits clock_limits = limits;
+    if (limited) clock_limits.nodes = limits.nodes > 0 ? std::min<u64>(limits.nodes, level.nodes) : level.nodes;
+    start_search_clock(search_state, clock_limits, budget);
+    const int full_limit = iteration_limit(budget, limits);
+    const int limit = limited ? std::min(full_limit, level.depth) : full_limit;
+    search_state.limited_strength = limited;
+    if (limited) strength_new_search();
     search_state.ponder.pondering = false;
     if (limits.ponder) switch_clock_off(search_state, budget, limit);
-    const int ponder_limit = ponder_iteration_limit(budget, limits);
+    // A level ponders no deeper than it plays.
+    const int full_ponder_limit = ponder_iteration_limit(budget, limits);
+    const int ponder_limit = limited ? std::min(full_ponder_limit, level.depth) : full_ponder_limit;
 
     search_state.infinite = limits.infinite;
     search_state.stop_search = false;
@@ -162,7 +172,10 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     const u32 fallback_move = first_legal_move(b, list);
     // More lines than legal moves cannot be found; one line is the ordinary search.
     const std::int32_t multipv = option_value(option_multipv);
-    const int lines_wanted = multipv > 1 ? std::clamp(std::min(multipv, legal_move_count(b, list)), 1, max_multipv) : 1;
+    const int lines_wanted = multipv > 1 || limited
+                                 ? std::clamp(std::min(limited ? level.lines : multipv, legal_move_count(b, list)), 1,
+                                              max_multipv)
+                                 : 1;
     // Nothing of an earlier search may pass for this one's answer.
     search_state.best_from = search_state.best_to = -1;
     PV_line.length = 0;
@@ -193,11 +206,16 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
         if (line_found) {
             if (found.count < lines_wanted) complete_from(found, shown, lines_wanted);
             shown = found;
-            PV_line = shown.lines[0];
+            // A level plays, and reports, the line its penalties choose; full strength the best.
+            const int played = limited ? strength_choice(level, shown.lines, shown.scores, shown.count) : 0;
+            PV_line = shown.lines[played];
             search_state.best_from = move_from(PV_line.moves[0]);
             search_state.best_to = move_to(PV_line.moves[0]);
-            for (int k = 0; k < shown.count; ++k)
-                report_iteration(search_state, shown.depths[k], shown.scores[k], shown.lines[k], k + 1);
+            if (limited)
+                report_iteration(search_state, shown.depths[played], shown.scores[played], PV_line, 1);
+            else
+                for (int k = 0; k < shown.count; ++k)
+                    report_iteration(search_state, shown.depths[k], shown.scores[k], shown.lines[k], k + 1);
         }
         nodes_searched_total += search_state.nodes;
         search_state.nodes_before += search_state.nodes;
@@ -220,6 +238,7 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     search_state.stop_search = false;
     search_state.infinite = false;
     search_state.ponder.pondering = false;
+    search_state.limited_strength = false;
     stop_search_clock(search_state);
 
     // Nothing legal to play, or a depth that asks for no iteration at all: the null move.

@@ -145,6 +145,7 @@ struct T_search_state {
     bool stop_ordered;        // "stop" or "quit" was read during this search
     std::int32_t root_line;   // which line of a multi-line search the root is looking for (1: the best)
     bool root_move_finished;  // the last root search finished at least one move
+    bool limited_strength;    // playing at a strength level: only the line it plays is reported
     T_search_clock clock;
     T_ponder ponder;
 };
@@ -239,5 +240,25 @@ extern u64 nodes_searched_total;
 
 // The most best lines one iteration finds and reports (the MultiPV option's maximum).
 inline constexpr std::int32_t max_multipv = 32;
+
+// ---- Strength levels (strength.cpp) ----------------------------------------------
+// The levels a client may ask for, in Elo; the highest is what full strength measures.
+inline constexpr std::int32_t strength_elo_lowest = 1000;
+inline constexpr std::int32_t strength_elo_highest = 1750;
+
+// What one level searches: at most `depth` iterations and `nodes` nodes, `lines` best
+// lines, and a random penalty of up to `penalty_cp` centipawns on each line's score.
+struct T_strength {
+    std::int32_t depth;
+    u64 nodes;
+    std::int32_t lines;
+    std::int32_t penalty_cp;
+};
+
+T_strength strength_level(std::int32_t elo);
+// A fresh draw of the penalties for the search about to start.
+void strength_new_search();
+// Which of the lines (best first, scores for the side to move) the level plays.
+int strength_choice(const T_strength& level, const T_PV_line* lines, const std::int32_t* scores, int count);
 
 void Deepening(T_Bitboard& bitboard, const T_go_limits& limits);

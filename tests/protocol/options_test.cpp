@@ -75,6 +75,33 @@ TEST(Options, ValuesAreCheckedAgainstTheirRow) {
     reset_options();
 }
 
+// The strength rows: the level clamped into the range the levels are measured for, a
+// value of the wrong kind changing nothing and said on one line.
+TEST(Options, StrengthRows) {
+    struct T_case {
+        std::vector<std::string> lines;
+        std::int32_t limit, elo;
+        std::string output;
+    };
+    const std::vector<T_case> cases = {
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1350"}, 1, 1350, ""},
+        {{"setoption name UCI_Elo value 200"}, 0, 1000, ""},
+        {{"setoption name UCI_Elo value 3000"}, 0, 1750, ""},
+        {{"setoption name UCI_Elo value 1350", "setoption name UCI_Elo value strong"}, 0, 1350,
+         "info string UCI_Elo takes a whole number from 1000 to 1750, not 'strong'\n"},
+        {{"setoption name UCI_LimitStrength value true", "setoption name UCI_LimitStrength value 1"}, 1, 1500,
+         "info string UCI_LimitStrength takes true or false, not '1'\n"},
+        {{"setoption name UCI_LimitStrength value true", "setoption name uci_limitstrength value false"}, 0, 1500, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string output = set_options(c.lines);
+        EXPECT_EQ(option_value(option_limit_strength), c.limit) << c.lines.back();
+        EXPECT_EQ(option_value(option_elo), c.elo) << c.lines.back();
+        EXPECT_EQ(output, c.output) << c.lines.back();
+    }
+    reset_options();
+}
+
 TEST(Options, ClearHashEmptiesTheTableWhateverItsValue) {
     for (const char* line : {"setoption name Clear Hash", "setoption name Clear Hash value true"}) {
         set_options({"setoption name Hash value 2"});
