@@ -59,9 +59,10 @@ evaluate=$(function_text _Z17evaluate_positionRK10T_Bitboard)
 if ! grep -qP '\tcnt\t' <<<"$evaluate" || ! grep -qP '\taddv\t' <<<"$evaluate"; then
   fail "evaluate_position counts bits without cnt and addv"
 fi
-attacked=$(function_text _Z24square_attacked_by_whiteRK10T_Bitboardi)
+# The king test runs after every move made: its scans must be the instructions.
+attacked=$(function_text _Z19white_king_attackedRK10T_Bitboard)
 if ! grep -qP '\trbit\t' <<<"$attacked" || ! grep -qP '\tclz\t' <<<"$attacked"; then
-  fail "square_attacked_by_white scans bits without rbit and clz"
+  fail "white_king_attacked scans bits without rbit and clz"
 fi
 echo "bit counts: cnt $(grep -cP '\tcnt\t' <<<"$disassembly"), addv $(grep -cP '\taddv\t' <<<"$disassembly"); scans: rbit $(grep -cP '\trbit\t' <<<"$disassembly"), clz $(grep -cP '\tclz\t' <<<"$disassembly")"
 
