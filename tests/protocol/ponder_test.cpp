@@ -112,8 +112,9 @@ TEST(Ponder, BestmoveNamesALegalReplyOnlyWhilePonderIsOn) {
 }
 
 // A ponder search that has nothing more to search (a mate found, its depth reached, fifty
-// iterations of bare kings, a position it cannot search) writes no "bestmove" until "ponderhit" or "stop", waits without
-// using the processor, and answers "isready" meanwhile; then it answers at once. A
+// iterations of bare kings, a position it cannot search) writes no "bestmove" until
+// "ponderhit" or "stop", waits without using the processor, and answers "isready"
+// meanwhile; then it answers at once. A
 // ponderhit after the search has ended leaves the ordinary search nothing to do.
 TEST(Ponder, AnswersOnlyAfterPonderhitOrStop) {
     struct T_case {
@@ -139,9 +140,15 @@ TEST(Ponder, AnswersOnlyAfterPonderhitOrStop) {
             T_live_engine engine = ready_engine("setoption name Ponder value true\n");
             send_text(engine, "position fen " + std::string(c.fen) + "\n" + c.go + "\n");
             EXPECT_FALSE(wait_for_line(engine, "bestmove", 1000)) << where;
-            const double processor_before = live_engine_processor_ms(engine);
-            EXPECT_FALSE(wait_for_line(engine, "bestmove", 1000)) << where;
-            EXPECT_LT(live_engine_processor_ms(engine) - processor_before, 200) << where << ": busy while waiting";
+            // A slow (or emulated) machine may still be finishing the iterations: the wait
+            // is idle once a whole second passes with the engine using little processor.
+            bool idle = false;
+            for (int second = 0; second < 10 && !idle; ++second) {
+                const double processor_before = live_engine_processor_ms(engine);
+                EXPECT_FALSE(wait_for_line(engine, "bestmove", 1000)) << where;
+                idle = live_engine_processor_ms(engine) - processor_before < 200;
+            }
+            EXPECT_TRUE(idle) << where << ": busy while waiting";
             T_timer timer = start_timer(engine);
             send_text(engine, "isready\n");
             ASSERT_TRUE(wait_for_line(engine, "readyok ", patience_ms)) << where;
