@@ -18,17 +18,6 @@ long long number_of(const std::string& line, const std::string& name) {
     return std::atoll(words_after(line, name).c_str());
 }
 
-std::string bestmove_of(const std::string& output) {
-    for (const auto& line : lines_of(output))
-        if (starts_with(line, "bestmove ")) return line.substr(9);
-    return "";
-}
-
-std::string first_move_of(const std::string& report) {
-    const auto pv = report.find(" pv ");
-    return pv == std::string::npos ? "" : report.substr(pv + 4, report.find(' ', pv + 4) - pv - 4);
-}
-
 std::string session(const std::string& commands) { return run_engine("uci\nisready\n" + commands).output; }
 
 const char* const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";

@@ -15,17 +15,6 @@
 
 namespace {
 
-std::string bestmove_of(const std::string& output) {
-    for (const auto& line : lines_of(output))
-        if (starts_with(line, "bestmove ")) return line.substr(9);
-    return "";
-}
-
-std::string first_move_of(const std::string& report) {
-    const auto pv = report.find(" pv ");
-    return pv == std::string::npos ? "" : report.substr(pv + 4, report.find(' ', pv + 4) - pv - 4);
-}
-
 // A ten-second game's clocks: the level's own limits, not the clock, end the search.
 T_go_limits game_clocks(std::int64_t ms) {
     T_go_limits limits;

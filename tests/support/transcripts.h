@@ -18,6 +18,19 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The move of the first "bestmove" line of `output`, or nothing.
+inline std::string bestmove_of(const std::string& output) {
+    for (const auto& line : lines_of(output))
+        if (starts_with(line, "bestmove ")) return line.substr(9);
+    return "";
+}
+
+// The first move of a report's line, or nothing.
+inline std::string first_move_of(const std::string& report) {
+    const auto pv = report.find(" pv ");
+    return pv == std::string::npos ? "" : report.substr(pv + 4, report.find(' ', pv + 4) - pv - 4);
+}
+
 // The lines of `output` that report a finished iteration.
 inline std::vector<std::string> iteration_reports(const std::string& output) {
     std::vector<std::string> reports;
