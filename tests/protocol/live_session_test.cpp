@@ -118,19 +118,22 @@ TEST(LiveSession, FixedTimePerMoveIsKept) {
 // With an increment or moves to go the clock is capped by a deadline from the "go": the
 // answer, a legal move, comes within the cap even where the next iteration would take far
 // longer, and within the clock itself however large the increment that only follows the
-// move. The time the engine waited for a processor other programs held is the machine's
-// lateness, not the engine's; one run of a case in time is enough.
+// move. The time the engine waited, after that moment, for a processor other programs
+// held is the machine's lateness, not the engine's; one run of a case in time is enough.
 TEST(LiveSession, ClockWithIncrementOrMovesToGoIsCappedFromTheGo) {
     struct T_case {
         const char* fen;
         const char* go;
         double within_ms;
     };
+    const char* const middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
     const std::vector<T_case> cases = {
-        {kiwipete, "go wtime 40 btime 40 winc 1000 binc 1000", 40},          // a clock smaller than the increment
-        {kiwipete, "go wtime 2000 btime 2000 winc 1000 binc 1000", 1000},    // half the clock
+        {middlegame, "go wtime 40 btime 40 winc 1000 binc 1000", 40},
+        // Budget and cap are both half the clock: without the deadline the iterations
+        // after the first that passes neither would run past the whole clock here.
+        {kiwipete, "go wtime 400 btime 400 winc 10000 binc 10000", 200},
         {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 b - - 0 10",
-         "go wtime 1000 btime 1000 movestogo 1", 750},                      // most of the clock, not all
+         "go wtime 1000 btime 1000 movestogo 1", 750},  // most of the clock, not all
     };
     T_live_engine engine = ready_engine();
     for (const auto& c : cases) {
@@ -140,10 +143,17 @@ TEST(LiveSession, ClockWithIncrementOrMovesToGoIsCappedFromTheGo) {
         for (int run = 0; run < timing_runs && !kept; ++run) {
             const T_usage before = usage_of(engine);
             const double sent = session_ms(engine);
-            send_text(engine, "position fen " + std::string(c.fen) + "\n" + c.go + "\n");
-            ASSERT_TRUE(wait_for_line(engine, "bestmove ", c.within_ms + 10000.0)) << where;
+            // Each run from an empty table: a table the run before filled makes every
+            // iteration quick.
+            send_text(engine, "setoption name Clear Hash\nposition fen " + std::string(c.fen) + "\n" + c.go + "\n");
+            const bool in_time = wait_for_line(engine, "bestmove ", c.within_ms - (session_ms(engine) - sent));
+            // Past the promised moment, the time the engine waited for a processor is the
+            // busy machine's lateness; a deadline kept on the wall clock is not delayed by
+            // the waiting before it.
+            const T_usage at_promise = usage_of(engine);
+            ASSERT_TRUE(in_time || wait_for_line(engine, "bestmove ", 10000.0)) << where;
             const T_output_line& answer = engine.lines[engine.next - 1];
-            const double waited = std::max(0.0, usage_of(engine).waiting_ms - before.waiting_ms);
+            const double waited = in_time ? 0.0 : std::max(0.0, usage_of(engine).waiting_ms - at_promise.waiting_ms);
             kept = answer.at_ms - sent - waited <= c.within_ms;
             if (!kept) late += late_run(answer.at_ms - sent, engine, before);
             const std::string move = answer.text.substr(9);
