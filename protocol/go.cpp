@@ -101,7 +101,11 @@ void read_go_limits(const char* text, T_go_limits& limits) {
             limits.movetime_given = true;
             limits.movetime_ms = number;
         }
-        // A count of nodes or moves below 1 asks for nothing.
+        // A count of nodes or moves below 1 asks for nothing, and so does an increment
+        // below 1 ms.
+        if (token_equals(token, "winc")) limits.winc_ms = number > 0 ? number : 0;
+        if (token_equals(token, "binc")) limits.binc_ms = number > 0 ? number : 0;
+        if (token_equals(token, "movestogo")) limits.movestogo = number > 0 ? number : 0;
         if (token_equals(token, "nodes")) limits.nodes = number > 0 ? static_cast<u64>(number) : 0;
         if (token_equals(token, "mate")) limits.mate = number > 0 ? number : 0;
     }

@@ -29,6 +29,25 @@ std::int64_t move_overhead_ms() { return option_value(option_move_overhead); }
 
 bool clock_watched(const T_search_clock& clock) { return clock.deadline_ms > 0 || clock.node_limit > 0; }
 
+// A clock with an increment or a number of moves to go. The search stops deepening once
+// an iteration outlasts the budget, so a move takes about three budgets: the move's share
+// is the usable clock (less Move Overhead) spread over the moves to go plus three
+// quarters of the increment, and the budget is a third of it,
+//     budget = clock / (3 x moves to go) + increment / 4,
+// which with no increment and the estimated moves to go (80 less the moves played, at
+// least 40) is the plain clock's budget. The increment arrives only after the move, so
+// the cap (a deadline from the "go", with a move time's margin) is five shares at most
+// but never more than half the clock, three quarters with one move to go; the budget
+// never exceeds it. At 2 s + 1 s from the start: budget 258 ms, cap 1,000 ms; 40 ms +
+// 1 s: cap 20 ms. A clock at or below the overhead gets a spent clock's budget.
+T_time_budget controlled_budget(std::int64_t own_clock_ms, std::int64_t increment_ms, std::int64_t moves_to_go) {
+    const std::int64_t usable_ms = std::max<std::int64_t>(0, own_clock_ms - move_overhead_ms());
+    const std::int64_t cap_ms = std::min(usable_ms * (moves_to_go == 1 ? 3 : 2) / 4,
+                                         5 * usable_ms / moves_to_go + 15 * increment_ms / 4);
+    const std::int64_t budget_ms = usable_ms / (3 * moves_to_go) + increment_ms / 4;
+    return {true, std::min(budget_ms, cap_ms), cap_ms, true};
+}
+
 void check_hard_limit(T_search_state& state) {
     const std::int64_t elapsed_ms = std::max<std::int64_t>(10, now_ms() - state.clock.iteration_start_ms);
     if (state.clock.hard_limit_ms > 0 && elapsed_ms > state.clock.hard_limit_ms) state.stop_search = true;
@@ -50,14 +69,18 @@ T_time_budget time_budget(const T_Bitboard& b, const T_go_limits& limits) {
     const int half_moves = game_length / 2;
     const std::int64_t divisor = half_moves <= 40 ? 3 * (80 - half_moves) : 120;
     const bool white = b.colour_move == 1;
-    T_time_budget budget{false, 0, 0};
-    if (white ? limits.wtime_given : limits.btime_given) {
+    T_time_budget budget{false, 0, 0, false};
+    const std::int64_t increment_ms = std::max<std::int64_t>(0, white ? limits.winc_ms : limits.binc_ms);
+    if ((white ? limits.wtime_given : limits.btime_given) && (increment_ms > 0 || limits.movestogo > 0)) {
+        budget = controlled_budget(white ? limits.wtime_ms : limits.btime_ms, increment_ms,
+                                   limits.movestogo > 0 ? limits.movestogo : divisor / 3);
+    } else if (white ? limits.wtime_given : limits.btime_given) {
         const std::int64_t own_clock_ms = (white ? limits.wtime_ms : limits.btime_ms) - move_overhead_ms();
-        budget = {true, floor_div(own_clock_ms, divisor), floor_div(50 * own_clock_ms, divisor)};
+        budget = {true, floor_div(own_clock_ms, divisor), floor_div(50 * own_clock_ms, divisor), false};
     }
     if (limits.movetime_given) {
         const std::int64_t usable_ms = limits.movetime_ms - move_overhead_ms();
-        budget = {true, usable_ms, 50 * usable_ms};
+        budget = {true, usable_ms, 50 * usable_ms, false};
     }
     return budget;
 }
@@ -82,8 +105,10 @@ void start_search_clock(T_search_state& state, const T_go_limits& limits, const 
     // "go", counted from the moment the line was read, not from an iteration's start.
     // The overhead is the client's time to get the answer across: the search's margin
     // comes on top of it.
-    const std::int64_t usable_ms = limits.movetime_ms - move_overhead_ms();
-    clock.deadline_ms = limits.movetime_given && usable_ms > 0 ? clock.start_ms + fixed_time_ms(usable_ms) : 0;
+    // A capped clock's deadline is kept the same way.
+    const std::int64_t usable_ms = limits.movetime_given ? limits.movetime_ms - move_overhead_ms()
+                                   : budget.deadline ? budget.hard_limit_ms : 0;
+    clock.deadline_ms = usable_ms > 0 ? clock.start_ms + fixed_time_ms(usable_ms) : 0;
     clock.node_limit = limits.nodes;
     clock.hard_limit_ms = budget.given ? budget.hard_limit_ms : 0;
     if (search_time_cap_ms > 0 && (clock.hard_limit_ms <= 0 || clock.hard_limit_ms > search_time_cap_ms))

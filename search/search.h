@@ -84,6 +84,9 @@ struct T_go_limits {
     std::int64_t wtime_ms = 0;      // the clocks
     bool btime_given = false;
     std::int64_t btime_ms = 0;
+    std::int64_t winc_ms = 0;       // the increments; 0: none (an increment of 0 adds nothing)
+    std::int64_t binc_ms = 0;
+    std::int32_t movestogo = 0;     // moves to the next time control; 0: none
     bool movetime_given = false;
     std::int64_t movetime_ms = 0;   // a fixed time for this move
     bool infinite = false;
@@ -109,7 +112,7 @@ inline constexpr std::int64_t fixed_time_margin_ms = 50;
 struct T_search_clock {
     std::int64_t start_ms;           // when the "go" line was read
     std::int64_t iteration_start_ms;
-    std::int64_t deadline_ms;        // a fixed move time's end, less the margin; 0: none
+    std::int64_t deadline_ms;        // a move time's or a capped clock's end, less the margin; 0: none
     std::int64_t hard_limit_ms;      // how long one iteration may run; not applied unless above 0
     u64 node_limit;                  // 0: none
     std::int32_t countdown;          // capture-search nodes until the next look at the clock
@@ -164,12 +167,15 @@ bool is_repetition(int ply);
 std::int64_t now_ms();
 
 // The time one move may take, from the side to move's clock or the fixed move time, and
-// how long one iteration may run before the search stops it (50 budgets). The Move
-// Overhead option is held back from the clock and the move time first.
+// how long the search may run before it is stopped: one iteration 50 budgets, or, with an
+// increment or a number of moves to go, the whole search that long after the "go" (a
+// deadline, as a move time's). The Move Overhead option is held back from the clock and
+// the move time first.
 struct T_time_budget {
     bool given;                 // false: no clock and no move time for the side to move
     std::int64_t ms;            // rounded down; the search compares whole milliseconds
     std::int64_t hard_limit_ms;
+    bool deadline;              // the hard limit counts from the "go", not from each iteration
 };
 
 T_time_budget time_budget(const T_Bitboard& bitboard, const T_go_limits& limits);

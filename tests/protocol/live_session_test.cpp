@@ -115,6 +115,56 @@ TEST(LiveSession, FixedTimePerMoveIsKept) {
     EXPECT_EQ(finish_live_engine(engine), 0);
 }
 
+// With an increment or moves to go the clock is capped by a deadline from the "go": the
+// answer, a legal move, comes within the cap even where the next iteration would take far
+// longer, and within the clock itself however large the increment that only follows the
+// move. The time the engine waited, after that moment, for a processor other programs
+// held is the machine's lateness, not the engine's; one run of a case in time is enough.
+TEST(LiveSession, ClockWithIncrementOrMovesToGoIsCappedFromTheGo) {
+    struct T_case {
+        const char* fen;
+        const char* go;
+        double within_ms;
+    };
+    const char* const middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+    const std::vector<T_case> cases = {
+        {middlegame, "go wtime 40 btime 40 winc 1000 binc 1000", 40},
+        // Budget and cap are both half the clock: without the deadline the iterations
+        // after the first that passes neither would run past the whole clock here.
+        {kiwipete, "go wtime 400 btime 400 winc 10000 binc 10000", 200},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 b - - 0 10",
+         "go wtime 1000 btime 1000 movestogo 1", 750},  // most of the clock, not all
+    };
+    T_live_engine engine = ready_engine();
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.fen) + ", " + c.go;
+        std::string late;
+        bool kept = false;
+        for (int run = 0; run < timing_runs && !kept; ++run) {
+            const T_usage before = usage_of(engine);
+            const double sent = session_ms(engine);
+            // Each run from an empty table: a table the run before filled makes every
+            // iteration quick.
+            send_text(engine, "setoption name Clear Hash\nposition fen " + std::string(c.fen) + "\n" + c.go + "\n");
+            const bool in_time = wait_for_line(engine, "bestmove ", c.within_ms - (session_ms(engine) - sent));
+            // Past the promised moment, the time the engine waited for a processor is the
+            // busy machine's lateness; a deadline kept on the wall clock is not delayed by
+            // the waiting before it.
+            const T_usage at_promise = usage_of(engine);
+            ASSERT_TRUE(in_time || wait_for_line(engine, "bestmove ", 10000.0)) << where;
+            const T_output_line& answer = engine.lines[engine.next - 1];
+            const double waited = in_time ? 0.0 : std::max(0.0, usage_of(engine).waiting_ms - at_promise.waiting_ms);
+            kept = answer.at_ms - sent - waited <= c.within_ms;
+            if (!kept) late += late_run(answer.at_ms - sent, engine, before);
+            const std::string move = answer.text.substr(9);
+            const auto legal = legal_move_texts(c.fen);
+            EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << where << ": bestmove " << move;
+        }
+        EXPECT_TRUE(kept) << where << ": every run too late:" << late;
+    }
+    EXPECT_EQ(finish_live_engine(engine), 0);
+}
+
 // "isready" during a search gets "readyok " at once, and the search
 // goes on exactly as it would have without it: same reports, same node counts, same move.
 TEST(LiveSession, IsreadyDuringASearchIsAnsweredAndChangesNothing) {

@@ -102,17 +102,25 @@ TEST(StrengthLevels, SearchesOfOnePositionDiffer) {
 }
 
 // With an hour on the clock a level still stops at its own node budget and depth, the
-// lowest levels far below a full-strength search; the reports count every node.
+// lowest levels far below a full-strength search; the reports count every node. So it
+// does with an increment or moves to go, whose cap is a deadline from the "go".
 TEST(StrengthLevels, SearchStaysWithinItsNodeBudget) {
-    for (const std::int32_t elo : {strength_elo_lowest, 1350, 1500, 1700}) {
-        const T_strength level = strength_level(elo);
-        const std::string output = search_at(elo, kiwipete, game_clocks(3600000));
-        expect_reports_of_the_played_line(output);
-        const std::string last = iteration_reports(output).back();
-        const u64 nodes = std::strtoull(words_after(last, "nodes").c_str(), nullptr, 10);
-        EXPECT_LE(search_state.nodes_before, level.nodes + 10) << elo;  // the looks close in on the budget
-        EXPECT_LE(nodes, search_state.nodes_before) << elo;
-        EXPECT_LE(std::atoi(words_after(last, "depth").c_str()), level.depth) << elo;
+    T_go_limits hour = game_clocks(3600000);
+    T_go_limits with_increment = hour;
+    with_increment.winc_ms = with_increment.binc_ms = 60000;
+    T_go_limits moves_to_go = hour;
+    moves_to_go.movestogo = 10;
+    for (const T_go_limits& limits : {hour, with_increment, moves_to_go}) {
+        for (const std::int32_t elo : {strength_elo_lowest, 1350, 1500, 1700}) {
+            const T_strength level = strength_level(elo);
+            const std::string output = search_at(elo, kiwipete, limits);
+            expect_reports_of_the_played_line(output);
+            const std::string last = iteration_reports(output).back();
+            const u64 nodes = std::strtoull(words_after(last, "nodes").c_str(), nullptr, 10);
+            EXPECT_LE(search_state.nodes_before, level.nodes + 10) << elo;  // the looks close in on the budget
+            EXPECT_LE(nodes, search_state.nodes_before) << elo;
+            EXPECT_LE(std::atoi(words_after(last, "depth").c_str()), level.depth) << elo;
+        }
     }
     // Weaker levels get less of everything.
     EXPECT_LT(strength_level(strength_elo_lowest).nodes, strength_level(1500).nodes);
