@@ -37,12 +37,18 @@ fi
 # The stack holds the search's move lists, a few kilobytes a ply; 4 MB is room for the
 # deepest line the search can reach, and first in memory, so that running past it traps
 # instead of writing over the engine's data.
-cxx=(clang++-19 --target=wasm32-wasi -std=c++20 -O3 -fno-exceptions -Wall -Wextra -Wpedantic -Werror -I"$root")
+cxx=(clang++-19 --target=wasm32-wasi -std=c++20 -O3 -fno-exceptions ${MORVANE_WASM_CXXFLAGS:-} -Wall -Wextra -Wpedantic -Werror
+  -I"$root")
 link=(-Wl,-z,stack-size=4194304 -Wl,--stack-first -Wl,--wrap=_Z11hash_resizei -Wl,--wrap=_Z19hash_create_defaultv)
 
 # The sources of morvane_core in CMakeLists.txt, with this platform in place of platform.cpp.
 mapfile -t sources < <(sed -n '/^set(morvane_core_sources$/,/^)$/p' CMakeLists.txt | sed -n 's/^  \(.*\.cpp\)$/\1/p' |
   sed 's#^protocol/platform.cpp$#protocol/platform_wasm.cpp#')
+# Objects of other flags are of no use.
+if [ "$(cat "$out/obj/flags" 2>/dev/null)" != "${cxx[*]}" ]; then
+  rm -f "$out"/obj/*.o
+  echo "${cxx[*]}" >"$out/obj/flags"
+fi
 objects=()
 pids=()
 compile() { "${cxx[@]}" -c "$root/$1" -o "$2"; }

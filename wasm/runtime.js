@@ -232,7 +232,7 @@ export function start_engine(options) {
         if (e instanceof EngineExit) return finish(e.status);
         return finish(134, e instanceof Error ? e : new Error(String(e)));
       }
-      if (exports.asyncify_get_state() !== asyncify_unwinding) return finish(0);
+      if (exports.asyncify_get_state?.() !== asyncify_unwinding) return finish(0);
       exports.asyncify_stop_unwind();
       const wait = resume;
       resume = null;
