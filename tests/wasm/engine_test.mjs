@@ -3,7 +3,10 @@
 //   node engine_test.mjs NATIVE_MORVANE PACKAGE_DIR TOOLS_DIR
 // TOOLS_DIR holds morvane-perft.wasm, built by wasm/build.sh with the package.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { play_session, start_cli, start_native, start_process, start_worker, without_times } from "./engines.mjs";
@@ -135,4 +138,39 @@ test("a Hash the runtime cannot give keeps the old table, with one info string l
 
 test("a server's error page is refused by name, not parsed as WebAssembly", async () => {
   await assert.rejects(compile_engine(new TextEncoder().encode("<!doctype html><title>404</title>")), /not a WebAssembly module/);
+});
+
+test("npm pack: the engine's version, MIT, only the files a user needs; installed from the tarball, both entries work", async () => {
+  const version = readFileSync(new URL("../../CMakeLists.txt", here), "utf8").match(/project\(morvane VERSION ([0-9.]+)/)[1];
+  const scratch = mkdtempSync(path.join(tmpdir(), "morvane-pack-"));
+  try {
+    const [packed] = JSON.parse(execFileSync("npm", ["pack", "--json", "--pack-destination", scratch], { cwd: package_dir, encoding: "utf8" }));
+    assert.equal(packed.name, "morvane");
+    assert.equal(packed.version, version);
+    assert.deepEqual(packed.files.map((f) => f.path).sort(), [
+      "LICENSE", "README.md", "bin/morvane-wasm.js", "index.d.ts", "index.js", "morvane.wasm", "package.json", "runtime.js", "worker.js",
+    ]);
+    const manifest = JSON.parse(readFileSync(`${package_dir}/package.json`, "utf8"));
+    assert.equal(manifest.license, "MIT");
+    assert.equal(manifest.dependencies, undefined, "no runtime dependencies");
+    console.log(`# ${packed.filename}: ${packed.size} bytes packed, ${packed.unpackedSize} unpacked`);
+    // A user's project: the tarball installed offline, then both ways in.
+    const app = path.join(scratch, "app");
+    execFileSync("npm", ["init", "-y"], { cwd: scratch, encoding: "utf8", env: { ...process.env, npm_config_yes: "true" } });
+    execFileSync("npm", ["install", "--offline", "--no-audit", "--no-fund", "--prefix", app, path.join(scratch, packed.filename)], { encoding: "utf8" });
+    const bench = execFileSync(path.join(app, "node_modules/.bin/morvane-wasm"), ["bench", "2"], { encoding: "utf8" });
+    assert.match(bench, /^Nodes searched: \d+$/m);
+    writeFileSync(path.join(app, "use.mjs"), `import { createEngine } from "morvane";
+const engine = await createEngine();
+engine.addMessageListener((line) => { if (line.startsWith("bestmove")) { console.log(line); engine.postMessage("quit"); } });
+engine.postMessage("uci");
+engine.postMessage("position startpos moves e2e4");
+engine.postMessage("go depth 5");
+console.log("exit " + await engine.exited);
+`);
+    const used = execFileSync(process.execPath, ["use.mjs"], { cwd: app, encoding: "utf8" });
+    assert.match(used, /^bestmove [a-h][1-8][a-h][1-8]\s*\nexit 1\n$/);
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 });
