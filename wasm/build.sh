@@ -39,7 +39,9 @@ fi
 # instead of writing over the engine's data.
 cxx=(clang++-19 --target=wasm32-wasi -std=c++20 -O3 -fno-exceptions ${MORVANE_WASM_CXXFLAGS:-} -Wall -Wextra -Wpedantic -Werror
   -I"$root")
-link=(-Wl,-z,stack-size=4194304 -Wl,--stack-first -Wl,--wrap=_Z11hash_resizei -Wl,--wrap=_Z19hash_create_defaultv)
+# The platform wraps the table's sizing (platform_wasm.cpp). -O0 here only keeps clang from
+# running wasm-opt itself: the objects are optimised already, and wasm-opt runs below.
+link=(-O0 -Wl,-z,stack-size=4194304 -Wl,--stack-first -Wl,--wrap=_Z11hash_resizei -Wl,--wrap=_Z19hash_create_defaultv)
 
 # The sources of morvane_core in CMakeLists.txt, with this platform in place of platform.cpp.
 mapfile -t sources < <(sed -n '/^set(morvane_core_sources$/,/^)$/p' CMakeLists.txt | sed -n 's/^  \(.*\.cpp\)$/\1/p' |
@@ -64,19 +66,17 @@ for s in "${sources[@]}" protocol/processor.cpp protocol/main.cpp tools/perft.cp
 done
 for p in "${pids[@]}"; do wait "$p"; done
 
-"${cxx[@]}" "${link[@]}" "${objects[@]}" "$out/obj/protocol_main.cpp.o" -o "$out/morvane-raw.wasm"
-"${cxx[@]}" "${link[@]}" "${objects[@]}" "$out/obj/tools_perft.cpp.o" -o "$out/morvane-perft-raw.wasm"
-"${cxx[@]}" "${link[@]}" "${objects[@]}" "$out/obj/tools_bench.cpp.o" -o "$out/morvane-bench-raw.wasm"
+"${cxx[@]}" "${objects[@]}" "$out/obj/protocol_main.cpp.o" "${link[@]}" -o "$out/morvane-raw.wasm"
+"${cxx[@]}" "${objects[@]}" "$out/obj/tools_perft.cpp.o" "${link[@]}" -o "$out/morvane-perft-raw.wasm"
+"${cxx[@]}" "${objects[@]}" "$out/obj/tools_bench.cpp.o" "${link[@]}" -o "$out/morvane-bench-raw.wasm"
 
 # Asyncify lets the two input imports suspend the module while JavaScript delivers
 # messages; the engine calls no function through a pointer on the way to them.
-wasm-opt "$out/morvane-raw.wasm" --asyncify \
-  --pass-arg=asyncify-imports@morvane.read_input,morvane.input_pending \
-  --pass-arg=asyncify-ignore-indirect -O3 --strip-debug --strip-producers -o "$package/morvane.wasm"
+asyncify=(--asyncify --pass-arg=asyncify-imports@morvane.read_input,morvane.input_pending
+  --pass-arg=asyncify-ignore-indirect)
+wasm-opt "$out/morvane-raw.wasm" -O3 "${asyncify[@]}" -O3 --strip-debug --strip-producers -o "$package/morvane.wasm"
 for tool in perft bench; do
-  wasm-opt "$out/morvane-$tool-raw.wasm" --asyncify \
-    --pass-arg=asyncify-imports@morvane.read_input,morvane.input_pending \
-    --pass-arg=asyncify-ignore-indirect -O3 --strip-debug -o "$out/morvane-$tool.wasm"
+  wasm-opt "$out/morvane-$tool-raw.wasm" -O3 "${asyncify[@]}" -O3 --strip-debug -o "$out/morvane-$tool.wasm"
 done
 
 cp LICENSE "$package/LICENSE"

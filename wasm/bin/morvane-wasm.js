@@ -2,8 +2,14 @@
 // morvane-wasm: the engine speaking UCI on standard input and output, as the native
 // program does; "morvane-wasm bench [DEPTH]" is "morvane bench". Runs on Node's main
 // thread: the engine yields to the event loop to read its input.
+import { setFlagsFromString } from "node:v8";
 import { compile_engine, start_engine } from "../runtime.js";
 
+// The command is a process of its own: compile the engine with the optimising compiler at
+// once instead of running it first as baseline code, which a short search (or the bench)
+// would otherwise spend a good part of its time in.
+setFlagsFromString("--no-liftoff");
+setFlagsFromString("--no-wasm-lazy-compilation");
 const module = await compile_engine(new URL("../morvane.wasm", import.meta.url));
 const engine = start_engine({
   module,
