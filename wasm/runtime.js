@@ -21,11 +21,10 @@ const asyncify_normal = 0;
 const asyncify_unwinding = 1;
 const asyncify_rewinding = 2;
 
-// Thrown through the module by proc_exit: the engine ended with this status.
-class EngineExit {
-  constructor(status) {
-    this.status = status;
-  }
+// proc_exit must leave the module at once, from wherever the engine calls it: it throws
+// this record through the module's frames, and run() catches it.
+function engine_exit(status) {
+  return { engine_exit: true, status };
 }
 
 // Lets the runtime deliver what is queued (messages, stdin data), then resolves. A
@@ -204,7 +203,7 @@ export function start_engine(options) {
     },
     fd_write,
     proc_exit(status) {
-      throw new EngineExit(status);
+      throw engine_exit(status);
     },
   };
   const imports = { wasi_snapshot_preview1: {}, morvane: { read_input, input_pending, silence_output: (on) => void (output_silenced = on !== 0) } };
@@ -229,7 +228,7 @@ export function start_engine(options) {
       try {
         exports._start();
       } catch (e) {
-        if (e instanceof EngineExit) return finish(e.status);
+        if (e?.engine_exit === true) return finish(e.status);
         return finish(134, e instanceof Error ? e : new Error(String(e)));
       }
       if (exports.asyncify_get_state?.() !== asyncify_unwinding) return finish(0);

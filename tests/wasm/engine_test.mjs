@@ -136,6 +136,19 @@ test("a Hash the runtime cannot give keeps the old table, with one info string l
   assert.equal(await engine.exited, 1);
 });
 
+test("the worker file started directly: one UCI line per message each way, then its end", async () => {
+  const { Worker } = await import("node:worker_threads");
+  const worker = new Worker(new URL(pathToFileURL(`${package_dir}/worker.js`)));
+  const messages = [];
+  const ended = new Promise((resolve) => worker.on("message", (m) => (messages.push(m), typeof m === "object" && resolve(m))));
+  for (const line of ["uci", "position startpos moves e2e4", "go depth 3"]) worker.postMessage(line);
+  while (!messages.some((m) => typeof m === "string" && m.startsWith("bestmove"))) await sleep(20);
+  worker.postMessage("quit");
+  assert.deepEqual(await ended, { exit: 1 });
+  assert.ok(messages.slice(0, -1).every((m) => typeof m === "string" && !m.includes("\n")));
+  assert.equal(messages[0], "id name Morvane");
+});
+
 test("a server's error page is refused by name, not parsed as WebAssembly", async () => {
   await assert.rejects(compile_engine(new TextEncoder().encode("<!doctype html><title>404</title>")), /not a WebAssembly module/);
 });
