@@ -53,7 +53,7 @@ test("perft: the counts of the data files, standard and Chess960", async () => {
       cases.push({ args: [...flag, String(depth), ...fen.split(/\s+/)], expected: numbers[depth - 1] });
     }
   }
-  for (const c of cases.slice(0, 12)) {
+  for (const c of cases) {
     const { output, status } = await run_tool(`${tools_dir}/morvane-perft.wasm`, c.args);
     assert.equal(status, 0, c.args.join(" "));
     assert.match(output, new RegExp(`Nodes searched: ${c.expected}\\n`), c.args.join(" "));
