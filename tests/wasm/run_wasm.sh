@@ -28,9 +28,9 @@ if [ ! -x build/morvane ] || [ ! -x build/morvane-perft ]; then
 fi
 
 echo "== Node: the command and createEngine against the native engine"
-node --test-reporter=spec tests/wasm/engine_test.mjs "$PWD/build/morvane" "$PWD/wasm" "$PWD/build-wasm"
+node tests/wasm/engine_test.mjs "$PWD/build/morvane" "$PWD/wasm" "$PWD/build-wasm"
 echo "== Node: the fuzz corpus through morvane-wasm"
-node --test-reporter=spec tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
+node tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
 
 echo "== The page in headless Chromium"
 bash web/build.sh
