@@ -11,13 +11,16 @@ set(CPACK_PACKAGE_CONTACT "Morvane developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess engine for the Universal Chess Interface (UCI)")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
+# The README's longer sections, its links relative to it.
+file(GLOB morvane_doc_pages ${PROJECT_SOURCE_DIR}/doc/*.md)
 
 if(WIN32)
   # The zip has no top folder: unpacked, it gives bin\ with the programs, and the README
-  # and LICENSE beside it.
+  # (its pages in doc\) and LICENSE beside it.
   set(MORVANE_INSTALL_BINDIR bin)
   install(TARGETS ${morvane_programs} RUNTIME DESTINATION ${MORVANE_INSTALL_BINDIR})
   install(FILES README.md LICENSE DESTINATION .)
+  install(FILES ${morvane_doc_pages} DESTINATION doc)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -91,6 +94,7 @@ add_custom_target(morvane_documents ALL DEPENDS ${compressed_outputs})
 
 install(FILES ${man_pages} DESTINATION share/man/man6)
 install(FILES README.md packaging/copyright ${doc_dir}/changelog.gz DESTINATION share/doc/morvane)
+install(FILES ${morvane_doc_pages} DESTINATION share/doc/morvane/doc)
 # Only in the package whose checker reads them, and the licence file only in the tarball:
 # the .deb carries the licence in its copyright file, as Debian wants.
 set(lintian_overrides ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)

@@ -1,5 +1,6 @@
 // The few things the engine asks of the operating system. platform.cpp answers each of
-// them once for Linux and once for Windows; no other file of the engine or its tools
+// them once for Linux and once for Windows, platform_wasm.cpp for WebAssembly (the build
+// in wasm/ compiles it in platform.cpp's place); no other file of the engine or its tools
 // includes an operating-system header.
 #pragma once
 

@@ -1,0 +1,284 @@
+// Runs morvane.wasm on one JavaScript thread: the few WASI functions the engine's C library
+// calls, its input as a queue of bytes, and Asyncify, which lets the engine wait for input
+// (and, during a search, let the runtime deliver messages) without a second thread or
+// shared memory. Used by worker.js (Node worker thread, browser Web Worker) and by the
+// morvane-wasm command (Node's main thread). Nothing here is specific to one runtime.
+
+// During a search the engine asks for input every few milliseconds; handing the thread back
+// to the runtime costs an unwind and a rewind of the search's stack and one turn of the
+// event loop. Measured in Node on the bench positions (see doc/browser-and-node.md), a
+// turn every 10 ms costs under 1% of the nodes per second and answers "stop" and
+// "isready" within about 15 ms.
+export const default_yield_interval_ms = 10;
+
+const WASI_ESUCCESS = 0;
+const WASI_EBADF = 8;
+const WASI_EINVAL = 28;
+const WASI_ENOSYS = 52;
+const WASI_EPIPE = 64;
+
+const asyncify_normal = 0;
+const asyncify_unwinding = 1;
+const asyncify_rewinding = 2;
+
+// proc_exit must leave the module at once, from wherever the engine calls it: it throws
+// this record through the module's frames, and run() catches it.
+function engine_exit(status) {
+  return { engine_exit: true, status };
+}
+
+// Lets the runtime deliver what is queued (messages, stdin data), then resolves. A
+// MessageChannel is a task without the 4 ms floor browsers put on nested timers.
+function next_turn() {
+  if (typeof setImmediate === "function") return new Promise((resolve) => setImmediate(resolve));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+// Fetches or reads the module's bytes and compiles them, saying clearly what went wrong
+// when what came back is not WebAssembly (a server's 404 page, for one).
+export async function compile_engine(source) {
+  if (source instanceof WebAssembly.Module) return source;
+  let bytes = source;
+  if (typeof source === "string" || source instanceof URL) {
+    const url = source instanceof URL ? source : new URL(source);
+    if (url.protocol === "file:") {
+      const { readFile } = await import("node:fs/promises");
+      bytes = await readFile(url);
+    } else {
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(`morvane: ${url} answered ${response.status} ${response.statusText}`);
+      bytes = new Uint8Array(await response.arrayBuffer());
+    }
+  }
+  const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes;
+  if (view.length < 4 || view[0] !== 0 || view[1] !== 0x61 || view[2] !== 0x73 || view[3] !== 0x6d)
+    throw new Error(`morvane: ${source} is not a WebAssembly module (the server sent something else)`);
+  return WebAssembly.compile(view);
+}
+
+// Starts the engine. `options`:
+//   module       the compiled morvane.wasm (compile_engine)
+//   args         command-line arguments after the program's name (["bench", "5"])
+//   on_output    (bytes: Uint8Array) standard output, as the engine writes it
+//   on_error     (bytes: Uint8Array) standard error
+//   on_exit      (status: number, error?: Error) once, when the engine has ended
+//   yield_interval_ms   how often a search hands the thread to the runtime
+// Returns { write(text), end(), running }: write queues input (a string, UTF-8 encoded),
+// end() is the end of the input (as a closed pipe natively).
+export function start_engine(options) {
+  const encoder = new TextEncoder();
+  const yield_interval_ms = options.yield_interval_ms ?? default_yield_interval_ms;
+  let input = new Uint8Array(4096);
+  let input_begin = 0;
+  let input_end = 0;
+  let input_ended = false;
+  let output_silenced = false;
+  let output_broken = false;
+  let exports = null;
+  let memory = null;
+  let suspend_data = 0;
+  let resume = null; // the wait an unwound module is in
+  let wake_reader = null; // resolves a wait for input
+  let last_turn = now();
+  let finished = false;
+
+  function now() {
+    return performance.now();
+  }
+  function available() {
+    return input_end > input_begin || input_ended;
+  }
+  function view() {
+    return new DataView(memory.buffer);
+  }
+
+  // Asyncify: record where the stack is saved, then unwind out of _start.
+  function suspend(wait) {
+    const data = view();
+    const room = exports.suspend_room_size();
+    data.setUint32(suspend_data, suspend_data + 8, true);
+    data.setUint32(suspend_data + 4, suspend_data + room, true);
+    exports.asyncify_start_unwind(suspend_data);
+    resume = wait;
+  }
+
+  function read_input(pointer, capacity) {
+    if (exports.asyncify_get_state() === asyncify_rewinding) exports.asyncify_stop_rewind();
+    else if (!available()) {
+      suspend(new Promise((resolve) => (wake_reader = resolve)));
+      return 0;
+    }
+    const count = Math.min(capacity, input_end - input_begin);
+    new Uint8Array(memory.buffer, pointer, count).set(input.subarray(input_begin, input_begin + count));
+    input_begin += count;
+    return count;
+  }
+
+  function input_pending() {
+    if (exports.asyncify_get_state() === asyncify_rewinding) {
+      exports.asyncify_stop_rewind();
+      last_turn = now();
+      return available() ? 1 : 0;
+    }
+    if (available()) return 1;
+    if (now() - last_turn < yield_interval_ms) return 0;
+    suspend(next_turn());
+    return 0;
+  }
+
+  function fd_write(fd, iovs, iovs_count, written_pointer) {
+    const data = view();
+    let written = 0;
+    const pieces = [];
+    for (let i = 0; i < iovs_count; ++i) {
+      const base = data.getUint32(iovs + 8 * i, true);
+      const length = data.getUint32(iovs + 8 * i + 4, true);
+      if (length > 0) pieces.push(new Uint8Array(memory.buffer, base, length).slice());
+      written += length;
+    }
+    if (fd === 1) {
+      if (output_broken) return WASI_EPIPE;
+      if (!output_silenced) for (const piece of pieces) options.on_output(piece);
+    } else if (fd === 2) {
+      for (const piece of pieces) options.on_error(piece);
+    } else {
+      return WASI_EBADF;
+    }
+    data.setUint32(written_pointer, written, true);
+    return WASI_ESUCCESS;
+  }
+
+  const args = ["morvane", ...(options.args ?? [])].map((a) => encoder.encode(a + "\0"));
+  const wasi = {
+    args_sizes_get(count_pointer, size_pointer) {
+      view().setUint32(count_pointer, args.length, true);
+      view().setUint32(size_pointer, args.reduce((n, a) => n + a.length, 0), true);
+      return WASI_ESUCCESS;
+    },
+    args_get(argv_pointer, buffer_pointer) {
+      let at = buffer_pointer;
+      args.forEach((a, i) => {
+        view().setUint32(argv_pointer + 4 * i, at, true);
+        new Uint8Array(memory.buffer, at, a.length).set(a);
+        at += a.length;
+      });
+      return WASI_ESUCCESS;
+    },
+    environ_sizes_get(count_pointer, size_pointer) {
+      view().setUint32(count_pointer, 0, true);
+      view().setUint32(size_pointer, 0, true);
+      return WASI_ESUCCESS;
+    },
+    environ_get() {
+      return WASI_ESUCCESS;
+    },
+    clock_time_get(id, _precision, time_pointer) {
+      // 0 is the wall clock, the others count from an arbitrary start.
+      const ms = id === 0 ? Date.now() : now();
+      view().setBigUint64(time_pointer, BigInt(Math.round(ms * 1e6)), true);
+      return WASI_ESUCCESS;
+    },
+    fd_fdstat_get(fd, stat_pointer) {
+      if (fd > 2) return WASI_EBADF;
+      const data = view();
+      // A character device, as a console or pipe is to the C library.
+      data.setUint8(stat_pointer, 2);
+      data.setUint16(stat_pointer + 2, 0, true);
+      data.setBigUint64(stat_pointer + 8, 0n, true);
+      data.setBigUint64(stat_pointer + 16, 0n, true);
+      return WASI_ESUCCESS;
+    },
+    fd_close() {
+      return WASI_ESUCCESS;
+    },
+    fd_seek() {
+      return WASI_EINVAL;
+    },
+    fd_write,
+    proc_exit(status) {
+      throw engine_exit(status);
+    },
+  };
+  const imports = { wasi_snapshot_preview1: {}, morvane: { read_input, input_pending, silence_output: (on) => void (output_silenced = on !== 0) } };
+  for (const entry of WebAssembly.Module.imports(options.module)) {
+    if (entry.module === "wasi_snapshot_preview1")
+      imports.wasi_snapshot_preview1[entry.name] = wasi[entry.name] ?? (() => WASI_ENOSYS);
+  }
+  const instance = new WebAssembly.Instance(options.module, imports);
+  exports = instance.exports;
+  memory = exports.memory;
+  suspend_data = exports.suspend_room();
+
+  function finish(status, error) {
+    if (finished) return;
+    finished = true;
+    options.on_exit(status, error);
+  }
+
+  // Runs the module until it ends or waits; after a wait, rewinds it to where it was.
+  async function run() {
+    for (;;) {
+      try {
+        exports._start();
+      } catch (e) {
+        if (e?.engine_exit === true) return finish(e.status);
+        return finish(134, e instanceof Error ? e : new Error(String(e)));
+      }
+      if (exports.asyncify_get_state?.() !== asyncify_unwinding) return finish(0);
+      exports.asyncify_stop_unwind();
+      const wait = resume;
+      resume = null;
+      await wait;
+      if (finished) return;
+      exports.asyncify_start_rewind(suspend_data);
+    }
+  }
+
+  function wake() {
+    if (wake_reader) {
+      const w = wake_reader;
+      wake_reader = null;
+      w();
+    }
+  }
+
+  const engine = {
+    write(text) {
+      if (input_ended || finished) return;
+      const bytes = typeof text === "string" ? encoder.encode(text) : text;
+      if (input_begin > 0 && input_end + bytes.length > input.length) {
+        input.copyWithin(0, input_begin, input_end);
+        input_end -= input_begin;
+        input_begin = 0;
+      }
+      if (input_end + bytes.length > input.length) {
+        const larger = new Uint8Array(Math.max(2 * input.length, input_end + bytes.length));
+        larger.set(input.subarray(0, input_end));
+        input = larger;
+      }
+      input.set(bytes, input_end);
+      input_end += bytes.length;
+      wake();
+    },
+    end() {
+      input_ended = true;
+      wake();
+    },
+    // The client stopped reading the output: the engine's writes fail from now on.
+    output_closed() {
+      output_broken = true;
+    },
+    get running() {
+      return !finished;
+    },
+  };
+  queueMicrotask(run);
+  return engine;
+}
