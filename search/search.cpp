@@ -103,12 +103,13 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
     generate_quiet_white(b, list);
     order_moves(list, b.hash_key, ply);
     const int late_move_threshold = list.tactical_count + 2;
+    const u64 to_test = white_moves_to_test(b);
 
     T_PV_line line;
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
         const u32 m = list.moves[i];
-        if (!make_legal_move_white(list, i, b, undo)) {
+        if (!make_legal_move_white(list, i, b, undo, to_test)) {
             continue;
         }
         ++state.nodes;
@@ -212,12 +213,13 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
     generate_quiet_black(b, list);
     order_moves(list, b.hash_key, ply);
     const int late_move_threshold = list.tactical_count + 2;
+    const u64 to_test = black_moves_to_test(b);
 
     T_PV_line line;
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
         const u32 m = list.moves[i];
-        if (!make_legal_move_black(list, i, b, undo)) {
+        if (!make_legal_move_black(list, i, b, undo, to_test)) {
             continue;
         }
         ++state.nodes;
