@@ -41,6 +41,8 @@ void store_killer(const T_list_moves& list, int i, int ply) {
 }
 
 void move_to_index(T_list_moves& list, u32 move, int s) {
+    // No list holds 0 (an empty killer or hash slot): nothing to look for.
+    if (!move) return;
     int j = s;
     while (j < list.count && list.moves[j] != move) ++j;
     if (j >= list.count) return;
