@@ -130,6 +130,10 @@ inline int bit_scan_forward(u64 set) { return std::countr_zero(set); }
 inline int bit_scan_reverse(u64 set) { return 63 - std::countl_zero(set); }
 inline int bit_count(u64 set) { return std::popcount(set); }
 
+// A hint that the memory at `address` will be read soon; it changes nothing the program
+// computes, only when the memory arrives.
+inline void prefetch_memory(const void* address) { __builtin_prefetch(address); }
+
 void copy_position(T_Bitboard& destination, const T_Bitboard& source);
 void check_position(const T_Bitboard& snapshot, const T_Bitboard& bitboard);
 

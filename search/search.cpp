@@ -116,6 +116,7 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
         update_hash_key(list, i, 1, b, undo);
+        hash_prefetch(b.hash_key);
         key_history[ply + 1] = b.hash_key;
         const bool gives_check = black_king_attacked(b) != 0;
         const int new_horizon = capture_extension(gives_check ? horizon + 1 : horizon, horizon, m, pv_node);
@@ -226,6 +227,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
         update_hash_key(list, i, 0, b, undo);
+        hash_prefetch(b.hash_key);
         key_history[ply + 1] = b.hash_key;
         const bool gives_check = white_king_attacked(b) != 0;
         const int new_horizon = capture_extension(gives_check ? horizon + 1 : horizon, horizon, m, pv_node);
