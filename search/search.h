@@ -65,6 +65,10 @@ extern u32 killer_move_1[max_ply + 1];
 extern u32 killer_move_2[max_ply + 1];
 
 void sort_tactical(T_list_moves& list);
+// Pass i of that sort alone: entries 0 to i - 1 must have had theirs. Running the passes
+// one by one, each just before its entry is wanted, leaves the same order as the whole
+// sort, and a cut-off spares the passes after it.
+void sort_tactical_step(T_list_moves& list, int i);
 void store_killer(const T_list_moves& list, int i, int ply);
 void killers_to_front(T_list_moves& list, int s, int ply);
 void move_to_index(T_list_moves& list, u32 move, int s);
