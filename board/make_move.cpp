@@ -78,8 +78,8 @@ inline void clear_rights(T_Bitboard& b, int from, int to) {
 }
 
 // A quiet move lands on an empty square, and no right's king or rook square is empty
-// while the right stands (the reader drops such rights, or the generator ignores them):
-// only the square it leaves can matter.
+// while the right stands (the FEN reader drops such rights, and any move leaving or
+// taking on one of those squares clears them): only the square it leaves can matter.
 inline void clear_rights_quiet(T_Bitboard& b, int from) { b.castling &= b.castling_setup.keep[from]; }
 
 // The king "takes" its own rook: both are lifted before either is put down, since each

@@ -108,6 +108,20 @@ void read_chess960_right(T_Bitboard& b, char letter) {
     b.castling |= static_cast<std::uint8_t>(1 << slot);
 }
 
+// A standard right whose king is not on e1 (e8) or whose rook is not in its corner can
+// never be used, and must not come back to life when a piece later stands there: make-move
+// clears rights only by the square a quiet move leaves, so the reader drops such rights.
+void drop_stale_rights(T_Bitboard& b) {
+    const T_castling& c = b.castling_setup;
+    for (int slot = 0; slot < 4; ++slot) {
+        const bool white = slot < 2;
+        const u64 kings = white ? b.white_piece[king] : b.black_piece[king];
+        const u64 rooks = white ? b.white_piece[rook] : b.black_piece[rook];
+        if (!(kings & square_mask[c.king[white ? 1 : 0]]) || !(rooks & square_mask[c.rook[slot]]))
+            b.castling &= static_cast<std::uint8_t>(~(1 << slot));
+    }
+}
+
 void read_castling_field(T_Bitboard& b, const char* p) {
     for (; *p && *p != ' '; ++p) {
         if (chess960()) {
@@ -119,6 +133,7 @@ void read_castling_field(T_Bitboard& b, const char* p) {
         if (*p == 'k') b.castling |= castle_k;
         if (*p == 'q') b.castling |= castle_q;
     }
+    if (!chess960()) drop_stale_rights(b);
 }
 
 void read_fields(T_Bitboard& b, const char* text);

@@ -97,6 +97,8 @@ const char* processor_missing_instruction(const T_instruction_set& needs) {
     if (needs.xsavec && !__builtin_cpu_supports("xsavec")) return "XSAVEC";
     if (needs.xsaveopt && !__builtin_cpu_supports("xsaveopt")) return "XSAVEOPT";
     if (needs.xsaves && !__builtin_cpu_supports("xsaves")) return "XSAVES";
+    if (needs.rtm && !__builtin_cpu_supports("rtm")) return "RTM";
+    if (needs.shstk && !__builtin_cpu_supports("shstk")) return "SHSTK";
 #endif
     return nullptr;
 }

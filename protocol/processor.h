@@ -21,7 +21,14 @@ struct T_instruction_set {
         cldemote, clflushopt, clwb, clzero, enqcmd, fsgsbase, hreset, kl, widekl, lwp,
         movdiri, movdir64b, mwaitx, pconfig, pku, prefetchwt1, prfchw, ptwrite, rdpid,
         rdrnd, rdseed, serialize, sgx, tsxldtrk, uintr, waitpkg, wbnoinvd, xsave,
-        xsavec, xsaveopt, xsaves;
+        xsavec, xsaveopt, xsaves, rtm, shstk;
+    // Extensions only clang defines macros for (g++ 12 has no flag that turns them on, so
+    // a g++ build never needs them); a clang build checks only the common extensions, so
+    // these are recorded but never tested at run time. EVEX256/EVEX512 mark the vector
+    // lengths AVX-512 and AVX10 allow, not instructions of their own.
+    bool invpcid, prefetchi, avx10_1, avx10_1_512, evex256, evex512, avxifma, avxneconvert,
+        avxvnniint8, avxvnniint16, cmpccxadd, raoint, sha512, sm3, sm4, usermsr, amx_fp16,
+        amx_complex, rdpru, apx;
 };
 
 // The compiler defines each feature macro as 1 when its flags turn the feature on; an
@@ -83,9 +90,10 @@ constexpr T_instruction_set compiled_instruction_set{
     .avx512pf = MORVANE_TURNED_ON(__AVX512PF__),
     .avx5124fmaps = MORVANE_TURNED_ON(__AVX5124FMAPS__),
     .avx5124vnniw = MORVANE_TURNED_ON(__AVX5124VNNIW__),
-    .amx_tile = MORVANE_TURNED_ON(__AMX_TILE__),
-    .amx_int8 = MORVANE_TURNED_ON(__AMX_INT8__),
-    .amx_bf16 = MORVANE_TURNED_ON(__AMX_BF16__),
+        // clang 14 spells the AMX macros without the inner underscore.
+    .amx_tile = MORVANE_TURNED_ON(__AMX_TILE__) || MORVANE_TURNED_ON(__AMXTILE__),
+    .amx_int8 = MORVANE_TURNED_ON(__AMX_INT8__) || MORVANE_TURNED_ON(__AMXINT8__),
+    .amx_bf16 = MORVANE_TURNED_ON(__AMX_BF16__) || MORVANE_TURNED_ON(__AMXBF16__),
     .cldemote = MORVANE_TURNED_ON(__CLDEMOTE__),
     .clflushopt = MORVANE_TURNED_ON(__CLFLUSHOPT__),
     .clwb = MORVANE_TURNED_ON(__CLWB__),
@@ -117,6 +125,31 @@ constexpr T_instruction_set compiled_instruction_set{
     .xsavec = MORVANE_TURNED_ON(__XSAVEC__),
     .xsaveopt = MORVANE_TURNED_ON(__XSAVEOPT__),
     .xsaves = MORVANE_TURNED_ON(__XSAVES__),
+    .rtm = MORVANE_TURNED_ON(__RTM__),
+    .shstk = MORVANE_TURNED_ON(__SHSTK__),
+    .invpcid = MORVANE_TURNED_ON(__INVPCID__),
+    .prefetchi = MORVANE_TURNED_ON(__PREFETCHI__),
+    .avx10_1 = MORVANE_TURNED_ON(__AVX10_1__),
+    .avx10_1_512 = MORVANE_TURNED_ON(__AVX10_1_512__),
+    .evex256 = MORVANE_TURNED_ON(__EVEX256__),
+    .evex512 = MORVANE_TURNED_ON(__EVEX512__),
+    .avxifma = MORVANE_TURNED_ON(__AVXIFMA__),
+    .avxneconvert = MORVANE_TURNED_ON(__AVXNECONVERT__),
+    .avxvnniint8 = MORVANE_TURNED_ON(__AVXVNNIINT8__),
+    .avxvnniint16 = MORVANE_TURNED_ON(__AVXVNNIINT16__),
+    .cmpccxadd = MORVANE_TURNED_ON(__CMPCCXADD__),
+    .raoint = MORVANE_TURNED_ON(__RAOINT__),
+    .sha512 = MORVANE_TURNED_ON(__SHA512__),
+    .sm3 = MORVANE_TURNED_ON(__SM3__),
+    .sm4 = MORVANE_TURNED_ON(__SM4__),
+    .usermsr = MORVANE_TURNED_ON(__USERMSR__),
+    .amx_fp16 = MORVANE_TURNED_ON(__AMX_FP16__),
+    .amx_complex = MORVANE_TURNED_ON(__AMX_COMPLEX__),
+    .rdpru = MORVANE_TURNED_ON(__RDPRU__),
+    // The parts of APX, each with a macro of its own.
+    .apx = MORVANE_TURNED_ON(__EGPR__) || MORVANE_TURNED_ON(__PUSH2POP2__) || MORVANE_TURNED_ON(__PPX__) ||
+           MORVANE_TURNED_ON(__NDD__) || MORVANE_TURNED_ON(__CCMP__) || MORVANE_TURNED_ON(__NF__) ||
+           MORVANE_TURNED_ON(__CF__) || MORVANE_TURNED_ON(__ZU__),
 };
 
 // What a program tells the check: its name, what the build needs, and the program to run

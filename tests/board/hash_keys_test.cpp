@@ -63,14 +63,19 @@ TEST(HashKeysDeathTest, FirstFillGivesTheDocumentedKeys) {
 
 TEST(HashKeys, FullKeyIsTheSumOfItsTerms) {
     prepare_engine_tables();
+    const u64 pieces = zobrist_keys[1][rook][0] ^ zobrist_keys[1][king][4] ^ zobrist_keys[1][rook][7] ^
+                       zobrist_keys[0][rook][56] ^ zobrist_keys[0][king][60] ^ zobrist_keys[0][rook][63];
     const struct {
         const char* fen;
         u64 key;
     } cases[] = {
         {"8/8/8/8/8/8/8/8 b - - 0 1", 0},
         {"8/8/8/8/8/8/8/8 w - - 0 1", key_white_to_move},
-        {"8/8/8/8/8/8/8/8 b KQkq - 0 1", key_castling_K ^ key_castling_Q ^ key_castling_k ^ key_castling_q},
-        {"8/8/8/8/8/8/8/8 b Kq - 0 1", key_castling_K ^ key_castling_q},
+        // Rights count only with their kings and rooks in place.
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+         pieces ^ key_castling_K ^ key_castling_Q ^ key_castling_k ^ key_castling_q},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 1", pieces ^ key_castling_K ^ key_castling_q},
+        {"8/8/8/8/8/8/8/8 b KQkq - 0 1", 0},
         // The en-passant term depends on x XOR y only: e3 (4, 2) and d6 (3, 5) agree.
         {"8/8/8/8/8/8/8/8 b - e3 0 1", 0x6BE8C34538F83F17ULL},
         {"8/8/8/8/8/8/8/8 b - d6 0 1", 0x6BE8C34538F83F17ULL},

@@ -66,21 +66,22 @@ struct T_field_case {
 };
 
 // Every case starts from a stale record, so a field the text does not reach must show
-// the value the reader clears it to, not the old one.
+// the value the reader clears it to, not the old one. Rights are read on a board whose
+// kings and rooks stand where castling needs them (the reader drops any other right).
 const T_field_case field_cases[] = {
-    {"fen 8/8/8/8/8/8/8/8 b Kq e3 0 1", 1, 0, "Kq", 1, 4, 2},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R b Kq e3 0 1", 1, 0, "Kq", 1, 4, 2},
     {"fen 8/8/8/8/8/8/8/8 w - e6 0 1", 0, 1, "", 1, 4, 5},
-    {"fen 8/8/8/8/8/8/8/8 w KQkq - 0 1", 0, 1, "KQkq", 0, 0, 0},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 0, 1, "KQkq", 0, 0, 0},
     // Clocks and anything after them are not read.
-    {"fen 8/8/8/8/8/8/8/8 w KQkq - 57 99 moves e2e4", 0, 1, "KQkq", 0, 0, 0},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 57 99 moves e2e4", 0, 1, "KQkq", 0, 0, 0},
     // A target that names no square keeps the flag, with -1 coordinates.
     {"fen 8/8/8/8/8/8/8/8 w - z9 0 1", 0, 1, "", 1, -1, -1},
     // Any other side letter keeps the side to move the record had.
-    {"fen 8/8/8/8/8/8/8/8 x KQkq - 0 1", 1, 1, "KQkq", 0, 0, 0},
-    {"fen 8/8/8/8/8/8/8/8 x KQkq - 0 1", 0, 0, "KQkq", 0, 0, 0},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R x KQkq - 0 1", 1, 1, "KQkq", 0, 0, 0},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R x KQkq - 0 1", 0, 0, "KQkq", 0, 0, 0},
     // Any run of blanks separates two fields.
-    {"fen 8/8/8/8/8/8/8/8 w  KQkq - 0 1", 0, 1, "KQkq", 0, 0, 0},
-    {"fen  8/8/8/8/8/8/8/8   b    Kq  e3   0  1", 1, 0, "Kq", 1, 4, 2},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R w  KQkq - 0 1", 0, 1, "KQkq", 0, 0, 0},
+    {"fen  r3k2r/8/8/8/8/8/8/R3K2R   b    Kq  e3   0  1", 1, 0, "Kq", 1, 4, 2},
     {"fen 8/8/8/8/8/8/8/8  w   -    e6", 0, 1, "", 1, 4, 5},
     // Text that ends early; without a side to move it is White's move.
     {"fen ", 1, 1, "", 0, 0, 0},
@@ -89,33 +90,59 @@ const T_field_case field_cases[] = {
     {"fen 8/8/8/8/8/8/8/8   ", 0, 1, "", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 w", 0, 1, "", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 b ", 1, 0, "", 0, 0, 0},
-    {"fen 8/8/8/8/8/8/8/8 w KQkq", 0, 1, "KQkq", 0, 0, 0},
-    {"fen 8/8/8/8/8/8/8/8 w KQkq   ", 0, 1, "KQkq", 0, 0, 0},
-    {"fen 8/8/8/8/8/8/8/8 w KQkq e", 0, 1, "KQkq", 1, 4, -1},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq", 0, 1, "KQkq", 0, 0, 0},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq   ", 0, 1, "KQkq", 0, 0, 0},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq e", 0, 1, "KQkq", 1, 4, -1},
     // The "position" command's move list ends the text as its end would, whatever field
     // it follows; its moves are not read as a side, castling rights or a target.
     {"fen 8/8/8/8/8/8/8/8 moves e2e4", 0, 1, "", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 moves", 0, 1, "", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 b moves e7e5", 1, 0, "", 0, 0, 0},
-    {"fen 8/8/8/8/8/8/8/8 w Kq moves e2e4", 0, 1, "Kq", 0, 0, 0},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R w Kq moves e2e4", 0, 1, "Kq", 0, 0, 0},
     {"fen 8/8/8/8/8/8/8/8 w - moves e2e4", 0, 1, "", 0, 0, 0},
     {"fen moves e2e4", 0, 1, "", 0, 0, 0},
     // Only the whole word.
-    {"fen 8/8/8/8/8/8/8/8 w KQkq movesX", 0, 1, "KQkq", 1, -1, -1},
+    {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq movesX", 0, 1, "KQkq", 1, -1, -1},
 };
+
+constexpr u64 kings_and_corner_rooks = 0x91ULL | 0x91ULL << 56;
 
 TEST(FenReader, FieldsAfterPlacement) {
     for (const T_field_case& c : field_cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         T_Bitboard b = stale_record(c.colour_before);
         read_exact(b, c.text);
-        EXPECT_EQ(b.all_piece, 0u);
+        EXPECT_EQ(b.all_piece, std::strstr(c.text, "R3K2R") ? kings_and_corner_rooks : 0u);
         EXPECT_EQ(record_faults(b), "");
         EXPECT_EQ(b.colour_move, c.colour);
         EXPECT_EQ(rights(b), c.rights);
         EXPECT_EQ(b.taking_passage_yes, c.passage_yes);
         EXPECT_EQ(b.taking_passage_x, c.passage_x);
         EXPECT_EQ(b.taking_passage_y, c.passage_y);
+    }
+}
+
+// A standard right needs its own king on e1 (e8) and its own rook in the corner; the
+// reader drops any other, so that no piece arriving there later can revive it.
+TEST(FenReader, StandardRightsNeedTheirKingAndRook) {
+    const struct {
+        const char* fen;
+        const char* rights;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "KQkq"},
+        {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", "Kq"},
+        {"r3k2r/8/8/8/8/8/4K3/R6R w KQkq - 0 1", "kq"},
+        {"r2k3r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "KQ"},
+        // A rook of the other colour in the corner is not the right's rook.
+        {"R3k2R/8/8/8/8/8/8/r3K2r w KQkq - 0 1", ""},
+        {"8/8/8/8/8/8/8/8 w KQkq - 0 1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        T_Bitboard b = stale_record(1);
+        read_exact(b, std::string("fen ") + c.fen);
+        EXPECT_EQ(rights(b), c.rights);
+        EXPECT_EQ(record_faults(b), "");
     }
 }
 

@@ -91,6 +91,14 @@ const T_position_case position_cases[] = {
     // A short last token: the warning, and the replay ends there.
     {"position startpos moves e2e4 e7", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 1, 2},
     {"position startpos moves e", start_fen, 1, 1},
+    // A right listed without its rook or king stays dead when one arrives later: the
+    // castling is refused, on either wing, for either side.
+    {"position fen 4k3/8/8/8/8/8/7R/4K3 w K - 0 1 moves h2h1 e8d8 e1g1", "3k4/8/8/8/8/8/8/4K2R w - - 2 2", 1, 3},
+    {"position fen 4k3/8/8/8/8/8/8/3K3R w K - 0 1 moves d1e1 e8d8 e1g1", "3k4/8/8/8/8/8/8/4K2R w - - 2 2", 1, 3},
+    {"position fen 4k3/8/8/8/8/8/R7/4K3 w Q - 0 1 moves a2a1 e8d8 e1c1", "3k4/8/8/8/8/8/8/R3K3 w - - 2 2", 1, 3},
+    {"position fen 4k3/8/8/8/8/8/8/R4K2 w Q - 0 1 moves f1e1 e8d8 e1c1", "3k4/8/8/8/8/8/8/R3K3 w - - 2 2", 1, 3},
+    {"position fen 4k3/7r/8/8/8/8/8/4K3 b k - 0 1 moves h7h8 e1d1 e8g8", "4k2r/8/8/8/8/8/8/3K4 b - - 2 2", 1, 3},
+    {"position fen r4k2/8/8/8/8/8/8/4K3 b q - 0 1 moves f8e8 e1d1 e8c8", "r3k3/8/8/8/8/8/8/3K4 b - - 2 2", 1, 3},
     // Castling as the king taking its own rook: only with UCI_Chess960 on, where the king's
     // two-square step from e1/e8 is read as well.
     {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 2, 2},
