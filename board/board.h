@@ -61,11 +61,14 @@ struct T_Bitboard {
 
 // What unmake cannot recompute from the move word: the rights and en-passant state
 // from before the move. The captured piece travels in the move word itself.
+// The file and rank are kept apart on purpose: side by side, as in the position record, the
+// compiler copies them with one wide load that waits for the two narrow stores unmake made
+// to the record just before, a stall at every move.
 struct T_undo {
     std::uint8_t taking_passage_yes;
     std::int32_t taking_passage_x;
-    std::int32_t taking_passage_y;
     std::uint8_t castling;
+    std::int32_t taking_passage_y;
 };
 
 // Move word, one u32:
