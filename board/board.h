@@ -61,11 +61,14 @@ struct T_Bitboard {
 
 // What unmake cannot recompute from the move word: the rights and en-passant state
 // from before the move. The captured piece travels in the move word itself.
+// The file and rank are kept apart on purpose: side by side, as in the position record, the
+// compiler copies them with one wide load that waits for the two narrow stores unmake made
+// to the record just before, a stall at every move.
 struct T_undo {
     std::uint8_t taking_passage_yes;
     std::int32_t taking_passage_x;
-    std::int32_t taking_passage_y;
     std::uint8_t castling;
+    std::int32_t taking_passage_y;
 };
 
 // Move word, one u32:
@@ -129,6 +132,10 @@ inline constexpr u64 file_h = file_a << 7;
 inline int bit_scan_forward(u64 set) { return std::countr_zero(set); }
 inline int bit_scan_reverse(u64 set) { return 63 - std::countl_zero(set); }
 inline int bit_count(u64 set) { return std::popcount(set); }
+
+// A hint that the memory at `address` will be read soon; it changes nothing the program
+// computes, only when the memory arrives.
+inline void prefetch_memory(const void* address) { __builtin_prefetch(address); }
 
 void copy_position(T_Bitboard& destination, const T_Bitboard& source);
 void check_position(const T_Bitboard& snapshot, const T_Bitboard& bitboard);

@@ -191,6 +191,80 @@ inline void uncastle(T_side side, int king_from, int rook_from, int king_to, int
 }
 
 
+// Everything but the quiet moves, out of line as in make.
+[[gnu::noinline]] void unmake_special_move_white(T_Bitboard& b, u32 m) {
+    const int captured = move_captured(m), type = move_type(m), from = move_from(m), to = move_to(m);
+    const T_side own = white_side(b), enemy = black_side(b);
+    switch (type) {
+    case move_capture:
+        shift_piece(own, to, from);
+        restore_piece(enemy, to, captured);
+        b.eval -= piece_value[captured];
+        break;
+    case move_castle_queen_side: uncastle(own, from, to, castle_king_to[slot_Q], castle_rook_to[slot_Q]); break;
+    case move_castle_king_side: uncastle(own, from, to, castle_king_to[slot_K], castle_rook_to[slot_K]); break;
+    case move_en_passant:
+        shift_piece(own, to, from);
+        restore_piece(enemy, to - 8, captured);
+        b.eval -= piece_value[pawn];
+        break;
+    case move_promote_knight:
+    case move_promote_bishop:
+    case move_promote_rook:
+    case move_promote_queen:
+        b.eval += piece_value[pawn] - piece_value[b.white_name_from_coord[to]];
+        unpromote(own, from, to);
+        break;
+    case move_capture_promote_knight:
+    case move_capture_promote_bishop:
+    case move_capture_promote_rook:
+    case move_capture_promote_queen:
+        b.eval += piece_value[pawn] - piece_value[b.white_name_from_coord[to]] - piece_value[captured];
+        unpromote(own, from, to);
+        restore_piece(enemy, to, captured);
+        break;
+    default: return;
+    }
+    b.all_piece = b.all_white_piece | b.all_black_piece;
+}
+
+// Everything but the quiet moves, out of line as in make.
+[[gnu::noinline]] void unmake_special_move_black(T_Bitboard& b, u32 m) {
+    const int captured = move_captured(m), type = move_type(m), from = move_from(m), to = move_to(m);
+    const T_side own = black_side(b), enemy = white_side(b);
+    switch (type) {
+    case move_capture:
+        shift_piece(own, to, from);
+        restore_piece(enemy, to, captured);
+        b.eval += piece_value[captured];
+        break;
+    case move_castle_queen_side: uncastle(own, from, to, castle_king_to[slot_q], castle_rook_to[slot_q]); break;
+    case move_castle_king_side: uncastle(own, from, to, castle_king_to[slot_k], castle_rook_to[slot_k]); break;
+    case move_en_passant:
+        shift_piece(own, to, from);
+        restore_piece(enemy, to + 8, captured);
+        b.eval += piece_value[pawn];
+        break;
+    case move_promote_knight:
+    case move_promote_bishop:
+    case move_promote_rook:
+    case move_promote_queen:
+        b.eval -= piece_value[pawn] - piece_value[b.black_name_from_coord[to]];
+        unpromote(own, from, to);
+        break;
+    case move_capture_promote_knight:
+    case move_capture_promote_bishop:
+    case move_capture_promote_rook:
+    case move_capture_promote_queen:
+        b.eval -= piece_value[pawn] - piece_value[b.black_name_from_coord[to]] - piece_value[captured];
+        unpromote(own, from, to);
+        restore_piece(enemy, to, captured);
+        break;
+    default: return;
+    }
+    b.all_piece = b.all_white_piece | b.all_black_piece;
+}
+
 }  // namespace
 
 void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) {
@@ -240,88 +314,24 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
 
 void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_undo& u) {
     const u32 m = list.moves[i];
-    const int captured = move_captured(m), type = move_type(m), from = move_from(m), to = move_to(m);
-    const T_side own = white_side(b), enemy = black_side(b);
     restore_state(b, u);
     b.colour_move = 1;
-    if (type == move_quiet) {
-        shift_piece(own, to, from);
+    if (move_type(m) == move_quiet) {
+        shift_piece(white_side(b), move_to(m), move_from(m));
         b.all_piece = b.all_white_piece | b.all_black_piece;
         return;
     }
-    switch (type) {
-    case move_capture:
-        shift_piece(own, to, from);
-        restore_piece(enemy, to, captured);
-        b.eval -= piece_value[captured];
-        break;
-    case move_castle_queen_side: uncastle(own, from, to, castle_king_to[slot_Q], castle_rook_to[slot_Q]); break;
-    case move_castle_king_side: uncastle(own, from, to, castle_king_to[slot_K], castle_rook_to[slot_K]); break;
-    case move_en_passant:
-        shift_piece(own, to, from);
-        restore_piece(enemy, to - 8, captured);
-        b.eval -= piece_value[pawn];
-        break;
-    case move_promote_knight:
-    case move_promote_bishop:
-    case move_promote_rook:
-    case move_promote_queen:
-        b.eval += piece_value[pawn] - piece_value[b.white_name_from_coord[to]];
-        unpromote(own, from, to);
-        break;
-    case move_capture_promote_knight:
-    case move_capture_promote_bishop:
-    case move_capture_promote_rook:
-    case move_capture_promote_queen:
-        b.eval += piece_value[pawn] - piece_value[b.white_name_from_coord[to]] - piece_value[captured];
-        unpromote(own, from, to);
-        restore_piece(enemy, to, captured);
-        break;
-    default: return;
-    }
-    b.all_piece = b.all_white_piece | b.all_black_piece;
+    unmake_special_move_white(b, m);
 }
 
 void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_undo& u) {
     const u32 m = list.moves[i];
-    const int captured = move_captured(m), type = move_type(m), from = move_from(m), to = move_to(m);
-    const T_side own = black_side(b), enemy = white_side(b);
     restore_state(b, u);
     b.colour_move = 0;
-    if (type == move_quiet) {
-        shift_piece(own, to, from);
+    if (move_type(m) == move_quiet) {
+        shift_piece(black_side(b), move_to(m), move_from(m));
         b.all_piece = b.all_white_piece | b.all_black_piece;
         return;
     }
-    switch (type) {
-    case move_capture:
-        shift_piece(own, to, from);
-        restore_piece(enemy, to, captured);
-        b.eval += piece_value[captured];
-        break;
-    case move_castle_queen_side: uncastle(own, from, to, castle_king_to[slot_q], castle_rook_to[slot_q]); break;
-    case move_castle_king_side: uncastle(own, from, to, castle_king_to[slot_k], castle_rook_to[slot_k]); break;
-    case move_en_passant:
-        shift_piece(own, to, from);
-        restore_piece(enemy, to + 8, captured);
-        b.eval += piece_value[pawn];
-        break;
-    case move_promote_knight:
-    case move_promote_bishop:
-    case move_promote_rook:
-    case move_promote_queen:
-        b.eval -= piece_value[pawn] - piece_value[b.black_name_from_coord[to]];
-        unpromote(own, from, to);
-        break;
-    case move_capture_promote_knight:
-    case move_capture_promote_bishop:
-    case move_capture_promote_rook:
-    case move_capture_promote_queen:
-        b.eval -= piece_value[pawn] - piece_value[b.black_name_from_coord[to]] - piece_value[captured];
-        unpromote(own, from, to);
-        restore_piece(enemy, to, captured);
-        break;
-    default: return;
-    }
-    b.all_piece = b.all_white_piece | b.all_black_piece;
+    unmake_special_move_black(b, m);
 }

@@ -118,7 +118,9 @@ const T_pawn_entry& pawn_terms(u64 white_pawns, u64 black_pawns) {
     return e;
 }
 
-std::int32_t minor_and_rook_terms(const u64* pieces, u64 occupied, u64 own) {
+// Laid into the evaluation, once per side, rather than called: the call cost as much as
+// the terms of a typical position.
+[[gnu::always_inline]] inline std::int32_t minor_and_rook_terms(const u64* pieces, u64 occupied, u64 own) {
     std::int32_t score = 0;
     for (u64 r = pieces[rook]; r; r &= r - 1)
         score += rook_file_weight * rook_file_mobility(bit_scan_forward(r), occupied, own);
@@ -130,11 +132,12 @@ std::int32_t minor_and_rook_terms(const u64* pieces, u64 occupied, u64 own) {
 // The parameters may have changed: no entry computed with the old ones may stay.
 void clear_pawn_cache() { std::memset(pawn_cache, 0, sizeof pawn_cache); }
 
+// Each ray is cut behind its first piece. No ray runs on from h8 north or from a1 south, so
+// those squares stop an empty ray without a branch: whether a file is open is as good as
+// random to the processor.
 int rook_file_mobility(int s, u64 occupied, u64 own) {
-    u64 up = ray[north][s];
-    if (up & occupied) up ^= ray[north][bit_scan_forward(up & occupied)];
-    u64 down = ray[south][s];
-    if (down & occupied) down ^= ray[south][bit_scan_reverse(down & occupied)];
+    const u64 up = ray[north][s] ^ ray[north][bit_scan_forward((ray[north][s] & occupied) | square_mask[63])];
+    const u64 down = ray[south][s] ^ ray[south][bit_scan_reverse((ray[south][s] & occupied) | square_mask[0])];
     return bit_count((up | down) & ~own);
 }
 

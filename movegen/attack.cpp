@@ -8,10 +8,14 @@ constexpr bool runs_up(int d) { return d == north || d == east || d == north_eas
 
 // The code of the nearest piece in direction d when it is one of the attacker's
 // sliders for that direction; 0 otherwise. A ray with no such slider on it needs no scan.
+inline int nearest_on_ray(int d, u64 blockers) {
+    return runs_up(d) ? bit_scan_forward(blockers) : bit_scan_reverse(blockers);
+}
+
 inline int line_probe(const u64& occupancy, int s, int d, u64 sliders, const std::int32_t* names) {
     if (!(ray[d][s] & sliders)) return 0;
     const u64 blockers = ray[d][s] & occupancy;
-    const int t = runs_up(d) ? bit_scan_forward(blockers) : bit_scan_reverse(blockers);
+    const int t = nearest_on_ray(d, blockers);
     return sliders & square_mask[t] ? names[t] : 0;
 }
 
@@ -46,11 +50,33 @@ constexpr T_square_sets pawn_attackers(int forward) {
     return t;
 }
 
+constexpr int all_straight[4] = {north, west, south, east};
+constexpr int all_diagonal[4] = {north_east, north_west, south_west, south_east};
+
+// The own piece nearest the king in direction d when the next piece beyond it is one of
+// the enemy sliders for that direction; empty otherwise.
+inline u64 pinned_on_ray(int d, int k, u64 occupancy, u64 own, u64 sliders) {
+    if (!(ray[d][k] & sliders)) return 0;
+    const int first = nearest_on_ray(d, ray[d][k] & occupancy);
+    if (!(own & square_mask[first])) return 0;
+    const u64 beyond = ray[d][first] & occupancy;
+    return beyond && (sliders & square_mask[nearest_on_ray(d, beyond)]) ? square_mask[first] : 0;
+}
+
+inline u64 pinned_pieces(int k, u64 occupancy, u64 own, const u64* enemy) {
+    const u64 straight_sliders = enemy[rook] | enemy[queen];
+    const u64 diagonal_sliders = enemy[bishop] | enemy[queen];
+    u64 pinned = 0;
+    if (straight_lines[k] & straight_sliders)
+        for (int d : all_straight) pinned |= pinned_on_ray(d, k, occupancy, own, straight_sliders);
+    if (diagonal_lines[k] & diagonal_sliders)
+        for (int d : all_diagonal) pinned |= pinned_on_ray(d, k, occupancy, own, diagonal_sliders);
+    return pinned;
+}
+
 constexpr T_square_sets black_pawns_attacking = pawn_attackers(1);
 constexpr T_square_sets white_pawns_attacking = pawn_attackers(-1);
 
-constexpr int all_straight[4] = {north, west, south, east};
-constexpr int all_diagonal[4] = {north_east, north_west, south_west, south_east};
 constexpr int straight_from_rank_1[3] = {north, west, east};
 constexpr int diagonal_from_rank_1[2] = {north_east, north_west};
 constexpr int straight_from_rank_8[3] = {west, south, east};
@@ -72,6 +98,20 @@ int black_king_attacked(const T_Bitboard& b) {
     if (const int c = piece_attack(b.all_piece, k, b.white_name_from_coord, b.white_piece, all_straight, all_diagonal))
         return c;
     return white_pawns_attacking[k] & b.white_piece[pawn] ? pawn : 0;
+}
+
+u64 white_moves_to_test(const T_Bitboard& b) {
+    if (!b.white_piece[king]) return 0;
+    if (white_king_attacked(b)) return ~u64{0};
+    const int k = bit_scan_forward(b.white_piece[king]);
+    return b.white_piece[king] | pinned_pieces(k, b.all_piece, b.all_white_piece, b.black_piece);
+}
+
+u64 black_moves_to_test(const T_Bitboard& b) {
+    if (!b.black_piece[king]) return 0;
+    if (black_king_attacked(b)) return ~u64{0};
+    const int k = bit_scan_forward(b.black_piece[king]);
+    return b.black_piece[king] | pinned_pieces(k, b.all_piece, b.all_black_piece, b.white_piece);
 }
 
 // Only asked about squares of the first rank.

@@ -37,6 +37,14 @@ int black_king_attacked(const T_Bitboard& bitboard);
 int square_attacked_by_black(const T_Bitboard& bitboard, int s, u64 occupancy);
 int square_attacked_by_white(const T_Bitboard& bitboard, int s, u64 occupancy);
 
+// The squares whose moves can leave the own king attacked, so that only they need the king
+// test after the move is made: the king's own (its steps and castling) and those of the
+// pieces pinned to it; every square while the king is in check; none without a king. A
+// move from any other square cannot uncover the king, except en passant, which lifts two
+// pieces from their squares and is always tested.
+u64 white_moves_to_test(const T_Bitboard& bitboard);
+u64 black_moves_to_test(const T_Bitboard& bitboard);
+
 // Leaf nodes of the legal move tree to `depth` (perft), for checking and timing the
 // generators, make/unmake and the king tests together.
 u64 perft_white(T_Bitboard& bitboard, int depth);
@@ -54,6 +62,26 @@ inline bool make_legal_move_white(const T_list_moves& list, int i, T_Bitboard& b
 
 inline bool make_legal_move_black(const T_list_moves& list, int i, T_Bitboard& bitboard, T_undo& undo) {
     make_move_black(list, i, bitboard, undo);
+    if (!black_king_attacked(bitboard)) return true;
+    unmake_move_black(bitboard, list, i, undo);
+    return false;
+}
+
+// The same, with the king test only for moves from `to_test` (white_moves_to_test before
+// the move) and for en passant.
+inline bool make_legal_move_white(const T_list_moves& list, int i, T_Bitboard& bitboard, T_undo& undo, u64 to_test) {
+    make_move_white(list, i, bitboard, undo);
+    const u32 m = list.moves[i];
+    if (!(to_test & square_mask[move_from(m)]) && move_type(m) != move_en_passant) return true;
+    if (!white_king_attacked(bitboard)) return true;
+    unmake_move_white(bitboard, list, i, undo);
+    return false;
+}
+
+inline bool make_legal_move_black(const T_list_moves& list, int i, T_Bitboard& bitboard, T_undo& undo, u64 to_test) {
+    make_move_black(list, i, bitboard, undo);
+    const u32 m = list.moves[i];
+    if (!(to_test & square_mask[move_from(m)]) && move_type(m) != move_en_passant) return true;
     if (!black_king_attacked(bitboard)) return true;
     unmake_move_black(bitboard, list, i, undo);
     return false;

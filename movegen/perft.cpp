@@ -1,5 +1,5 @@
 // Leaf counts of the legal move tree, built from exactly what the search uses: the
-// generators, make/unmake and the king-attack tests.
+// generators, make/unmake, and the king-attack tests for the moves that can need them.
 #include "movegen/movegen.h"
 
 u64 perft_white(T_Bitboard& b, int depth) {
@@ -7,11 +7,12 @@ u64 perft_white(T_Bitboard& b, int depth) {
     T_list_moves list;
     generate_tactical_white(b, list);
     generate_quiet_white(b, list);
+    const u64 to_test = white_moves_to_test(b);
     T_undo undo;
     u64 nodes = 0;
     for (int i = 0; i < list.count; ++i) {
-        make_move_white(list, i, b, undo);
-        if (!white_king_attacked(b)) nodes += depth == 1 ? 1 : perft_black(b, depth - 1);
+        if (!make_legal_move_white(list, i, b, undo, to_test)) continue;
+        nodes += depth == 1 ? 1 : perft_black(b, depth - 1);
         unmake_move_white(b, list, i, undo);
     }
     return nodes;
@@ -22,11 +23,12 @@ u64 perft_black(T_Bitboard& b, int depth) {
     T_list_moves list;
     generate_tactical_black(b, list);
     generate_quiet_black(b, list);
+    const u64 to_test = black_moves_to_test(b);
     T_undo undo;
     u64 nodes = 0;
     for (int i = 0; i < list.count; ++i) {
-        make_move_black(list, i, b, undo);
-        if (!black_king_attacked(b)) nodes += depth == 1 ? 1 : perft_white(b, depth - 1);
+        if (!make_legal_move_black(list, i, b, undo, to_test)) continue;
+        nodes += depth == 1 ? 1 : perft_white(b, depth - 1);
         unmake_move_black(b, list, i, undo);
     }
     return nodes;

@@ -26,11 +26,14 @@ void copy_line(T_PV_line& destination, const T_PV_line& source) {
 
 // An exchange sort, not a stable one: the search's move order, and with it every
 // node count, depends on exactly how equal keys come out of this sequence.
-void sort_tactical(T_list_moves& list) {
+void sort_tactical_step(T_list_moves& list, int i) {
     const int n = list.tactical_count;
-    for (int i = 0; i < n - 1; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (list.keys[i] < list.keys[j]) exchange(list, i, j);
+    for (int j = i + 1; j < n; ++j)
+        if (list.keys[i] < list.keys[j]) exchange(list, i, j);
+}
+
+void sort_tactical(T_list_moves& list) {
+    for (int i = 0; i < list.tactical_count - 1; ++i) sort_tactical_step(list, i);
 }
 
 void store_killer(const T_list_moves& list, int i, int ply) {
@@ -41,6 +44,8 @@ void store_killer(const T_list_moves& list, int i, int ply) {
 }
 
 void move_to_index(T_list_moves& list, u32 move, int s) {
+    // No list holds 0 (an empty killer or hash slot): nothing to look for.
+    if (!move) return;
     int j = s;
     while (j < list.count && list.moves[j] != move) ++j;
     if (j >= list.count) return;

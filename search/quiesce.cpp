@@ -44,11 +44,11 @@ std::int32_t quiesce_white(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
     b.all_black_piece ^= prunable_victims(b.black_piece, alpha - stand_pat);
     generate_tactical_white(b, list);
     b.all_black_piece = saved;
-    sort_tactical(list);
 
     T_PV_line line;
     T_undo undo;
     for (int i = 0; i < list.tactical_count; ++i) {
+        sort_tactical_step(list, i);
         make_move_white(list, i, b, undo);
         if (pv_node) PV_path.moves[ply] = list.moves[i];
         if (move_captured(list.moves[i]) == king) {
@@ -101,11 +101,11 @@ std::int32_t quiesce_black(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
     b.all_white_piece ^= prunable_victims(b.white_piece, stand_pat - beta);
     generate_tactical_black(b, list);
     b.all_white_piece = saved;
-    sort_tactical(list);
 
     T_PV_line line;
     T_undo undo;
     for (int i = 0; i < list.tactical_count; ++i) {
+        sort_tactical_step(list, i);
         make_move_black(list, i, b, undo);
         if (pv_node) PV_path.moves[ply] = list.moves[i];
         if (move_captured(list.moves[i]) == king) {

@@ -103,18 +103,20 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
     generate_quiet_white(b, list);
     order_moves(list, b.hash_key, ply);
     const int late_move_threshold = list.tactical_count + 2;
+    const u64 to_test = white_moves_to_test(b);
 
     T_PV_line line;
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
         const u32 m = list.moves[i];
-        if (!make_legal_move_white(list, i, b, undo)) {
+        if (!make_legal_move_white(list, i, b, undo, to_test)) {
             continue;
         }
         ++state.nodes;
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
         update_hash_key(list, i, 1, b, undo);
+        hash_prefetch(b.hash_key);
         key_history[ply + 1] = b.hash_key;
         const bool gives_check = black_king_attacked(b) != 0;
         const int new_horizon = capture_extension(gives_check ? horizon + 1 : horizon, horizon, m, pv_node);
@@ -212,18 +214,20 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
     generate_quiet_black(b, list);
     order_moves(list, b.hash_key, ply);
     const int late_move_threshold = list.tactical_count + 2;
+    const u64 to_test = black_moves_to_test(b);
 
     T_PV_line line;
     T_undo undo;
     for (int i = 0; i < list.count; ++i) {
         const u32 m = list.moves[i];
-        if (!make_legal_move_black(list, i, b, undo)) {
+        if (!make_legal_move_black(list, i, b, undo, to_test)) {
             continue;
         }
         ++state.nodes;
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
         update_hash_key(list, i, 0, b, undo);
+        hash_prefetch(b.hash_key);
         key_history[ply + 1] = b.hash_key;
         const bool gives_check = white_king_attacked(b) != 0;
         const int new_horizon = capture_extension(gives_check ? horizon + 1 : horizon, horizon, m, pv_node);

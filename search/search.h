@@ -46,6 +46,9 @@ void hash_store(int kind, int depth, int ply, const T_list_moves& list, int i, u
 std::int32_t hash_probe_white(int depth, u64 key, int ply, std::int32_t alpha, std::int32_t beta);
 std::int32_t hash_probe_black(int depth, u64 key, int ply, std::int32_t alpha, std::int32_t beta);
 void hash_move_to_front(T_list_moves& list, u64 key);
+// Asks for the slot of `key` ahead of its probe: a large table's slot is seldom in the
+// processor's nearer caches, and the move's own work can go on while it comes.
+inline void hash_prefetch(u64 key) { prefetch_memory(&hash_table[key & hash_mask]); }
 // How full the table is, in thousandths, from its first thousand slots.
 std::int32_t hash_full_permille();
 
@@ -62,6 +65,10 @@ extern u32 killer_move_1[max_ply + 1];
 extern u32 killer_move_2[max_ply + 1];
 
 void sort_tactical(T_list_moves& list);
+// Pass i of that sort alone: entries 0 to i - 1 must have had theirs. Running the passes
+// one by one, each just before its entry is wanted, leaves the same order as the whole
+// sort, and a cut-off spares the passes after it.
+void sort_tactical_step(T_list_moves& list, int i);
 void store_killer(const T_list_moves& list, int i, int ply);
 void killers_to_front(T_list_moves& list, int s, int ply);
 void move_to_index(T_list_moves& list, u32 move, int s);
