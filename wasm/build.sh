@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds wasm/morvane.wasm, the engine for WebAssembly (wasm32-wasi), from the engine's own
-# sources with Debian's clang, wasi-libc and libc++ for wasm32, and leaves wasm/ ready for
-# `npm pack`. Also builds morvane-perft.wasm and morvane-bench.wasm into build-wasm/ for
+# Builds wasm/morvane.wasm and wasm/morvane-node.wasm, the engine for WebAssembly
+# (wasm32-wasi) with and without Asyncify, from the engine's own sources with Debian's
+# clang, wasi-libc and libc++ for wasm32, and leaves wasm/ ready for `npm pack`. Also builds morvane-perft.wasm and morvane-bench.wasm into build-wasm/ for
 # the tests. Installs what is missing with apt-get (as root), as .ci/run does.
 #
 #   bash wasm/build.sh [PACKAGE_DIR [WORK_DIR]]
 #
-# PACKAGE_DIR (default wasm/) receives the package: morvane.wasm, and when it is not wasm/
+# PACKAGE_DIR (default wasm/) receives the package: the two modules, and when it is not wasm/
 # itself a copy of the package's other files. WORK_DIR (default build-wasm/) holds the
 # objects and the tools.
 set -euo pipefail
@@ -75,6 +75,9 @@ for p in "${pids[@]}"; do wait "$p"; done
 asyncify=(--asyncify --pass-arg=asyncify-imports@morvane.read_input,morvane.input_pending
   --pass-arg=asyncify-ignore-indirect)
 wasm-opt "$out/morvane-raw.wasm" -O3 "${asyncify[@]}" -O3 --strip-debug --strip-producers -o "$package/morvane.wasm"
+# Node's workers may block while they wait, so there the engine needs no Asyncify and
+# runs without its cost (runtime.js, worker.js).
+wasm-opt "$out/morvane-raw.wasm" -O3 --strip-debug --strip-producers -o "$package/morvane-node.wasm"
 for tool in perft bench; do
   wasm-opt "$out/morvane-$tool-raw.wasm" -O3 "${asyncify[@]}" -O3 --strip-debug -o "$out/morvane-$tool.wasm"
 done
@@ -88,3 +91,6 @@ fi
 size=$(stat -c %s "$package/morvane.wasm")
 gz=$(gzip -9 -c "$package/morvane.wasm" | wc -c)
 echo "$package/morvane.wasm: $size bytes, $gz gzipped"
+size=$(stat -c %s "$package/morvane-node.wasm")
+gz=$(gzip -9 -c "$package/morvane-node.wasm" | wc -c)
+echo "$package/morvane-node.wasm: $size bytes, $gz gzipped"

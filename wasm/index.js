@@ -1,6 +1,6 @@
 // createEngine(): the engine in a worker, in Node (worker_threads) or in a browser (a
-// module Web Worker), the worker and morvane.wasm found beside this file. The engine
-// needs no SharedArrayBuffer, so any static server will do.
+// module Web Worker), the worker and the engine's module found beside this file. In a
+// browser the engine needs no SharedArrayBuffer, so any static server will do.
 const in_node = typeof process === "object" && typeof process.versions?.node === "string";
 
 export async function createEngine(options = {}) {
@@ -24,9 +24,13 @@ export async function createEngine(options = {}) {
   };
 
   let worker;
+  let post;
   if (in_node) {
     const { Worker } = await import("node:worker_threads");
-    worker = new Worker(worker_url);
+    const { node_channel } = await import("./runtime.js");
+    const channel = await node_channel();
+    worker = new Worker(worker_url, { workerData: { morvane_channel: channel.data }, transferList: [channel.data.port] });
+    post = channel.post;
     worker.on("message", receive);
     worker.on("error", (error) => end(1, error.message));
     worker.on("exit", (code) => end(code));
@@ -34,11 +38,12 @@ export async function createEngine(options = {}) {
     worker = new Worker(worker_url, { type: "module" });
     worker.onmessage = (event) => receive(event.data);
     worker.onerror = (event) => end(1, event.message ?? "the worker failed to start");
+    post = (line) => worker.postMessage(line);
   }
 
   return {
     postMessage(line) {
-      if (!ended) worker.postMessage(String(line));
+      if (!ended) post(String(line));
     },
     addMessageListener(fn) {
       listeners.add(fn);

@@ -1,8 +1,12 @@
-// Runs morvane.wasm on one JavaScript thread: the few WASI functions the engine's C library
-// calls, its input as a queue of bytes, and Asyncify, which lets the engine wait for input
-// (and, during a search, let the runtime deliver messages) without a second thread or
-// shared memory. Used by worker.js (Node worker thread, browser Web Worker) and by the
-// morvane-wasm command (Node's main thread). Nothing here is specific to one runtime.
+// Runs the engine's module on one JavaScript thread: the few WASI functions the engine's C
+// library calls, and its input as a queue of bytes. Two builds of the same engine:
+// - morvane.wasm, with Asyncify, which lets the engine wait for input (and, during a
+//   search, let the runtime deliver messages) without a second thread or shared memory:
+//   what a browser page without cross-origin isolation needs;
+// - morvane-node.wasm, without it and so faster, for a thread that may block (a Node
+//   worker): the caller's `input` hands over what has arrived and waits for more.
+// Used by worker.js (Node worker thread, browser Web Worker) and by the morvane-wasm
+// command. Nothing here is specific to one runtime but node_channel, which says so.
 
 // During a search the engine asks for input every few milliseconds; handing the thread back
 // to the runtime costs an unwind and a rewind of the search's stack and one turn of the
@@ -69,7 +73,10 @@ export async function compile_engine(source) {
 //   on_output    (bytes: Uint8Array) standard output, as the engine writes it
 //   on_error     (bytes: Uint8Array) standard error
 //   on_exit      (status: number, error?: Error) once, when the engine has ended
-//   yield_interval_ms   how often a search hands the thread to the runtime
+//   yield_interval_ms   how often a search hands the thread to the runtime (Asyncify)
+//   input        for a module without Asyncify: { poll(), wait() }. poll() passes on, through
+//                write() and end(), whatever input has arrived; wait() blocks the thread
+//                until more may have arrived since the last poll().
 // Returns { write(text), end(), running }: write queues input (a string, UTF-8 encoded),
 // end() is the end of the input (as a closed pipe natively).
 export function start_engine(options) {
@@ -88,6 +95,7 @@ export function start_engine(options) {
   let wake_reader = null; // resolves a wait for input
   let last_turn = now();
   let finished = false;
+  let asyncified = true;
 
   function now() {
     return performance.now();
@@ -110,7 +118,12 @@ export function start_engine(options) {
   }
 
   function read_input(pointer, capacity) {
-    if (exports.asyncify_get_state() === asyncify_rewinding) exports.asyncify_stop_rewind();
+    if (!asyncified) {
+      while (!available()) {
+        options.input.poll();
+        if (!available()) options.input.wait();
+      }
+    } else if (exports.asyncify_get_state() === asyncify_rewinding) exports.asyncify_stop_rewind();
     else if (!available()) {
       suspend(new Promise((resolve) => (wake_reader = resolve)));
       return 0;
@@ -122,6 +135,10 @@ export function start_engine(options) {
   }
 
   function input_pending() {
+    if (!asyncified) {
+      if (!available()) options.input.poll();
+      return available() ? 1 : 0;
+    }
     if (exports.asyncify_get_state() === asyncify_rewinding) {
       exports.asyncify_stop_rewind();
       last_turn = now();
@@ -214,6 +231,8 @@ export function start_engine(options) {
   const instance = new WebAssembly.Instance(options.module, imports);
   exports = instance.exports;
   memory = exports.memory;
+  asyncified = typeof exports.asyncify_start_unwind === "function";
+  if (!asyncified && !options.input) throw new Error("morvane: a module without Asyncify needs options.input");
   suspend_data = exports.suspend_room();
 
   function finish(status, error) {
@@ -281,4 +300,23 @@ export function start_engine(options) {
   };
   queueMicrotask(run);
   return engine;
+}
+
+// Node only: a worker thread may block while it waits for input, which spares the engine
+// Asyncify's cost. Its input comes through a port of its own, and a shared doorbell, rung
+// after each message, wakes it (worker.js); Node always has SharedArrayBuffer. `data` goes
+// to the worker as workerData.morvane_channel (with `data.port` in the transfer list),
+// `post` sends it a message.
+export async function node_channel(extra = {}) {
+  const { MessageChannel } = await import("node:worker_threads");
+  const { port1, port2 } = new MessageChannel();
+  const bell = new Int32Array(new SharedArrayBuffer(4));
+  return {
+    data: { port: port2, bell, ...extra },
+    post(message) {
+      port1.postMessage(message);
+      Atomics.add(bell, 0, 1);
+      Atomics.notify(bell, 0);
+    },
+  };
 }

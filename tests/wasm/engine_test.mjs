@@ -1,5 +1,7 @@
 // The WebAssembly engine as a user meets it: through the morvane-wasm command and through
-// createEngine() in a worker thread, compared with the native engine of the same sources.
+// createEngine() in a worker thread (the build without Asyncify), and through the worker
+// file started directly (the browser's build), compared with the native engine of the same
+// sources.
 //   node engine_test.mjs NATIVE_MORVANE PACKAGE_DIR TOOLS_DIR
 // TOOLS_DIR holds morvane-perft.wasm, built by wasm/build.sh with the package.
 import assert from "node:assert/strict";
@@ -9,7 +11,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import { pathToFileURL } from "node:url";
-import { play_session, start_cli, start_native, start_process, start_worker, without_times } from "./engines.mjs";
+import { play_session, start_cli, start_direct_worker, start_native, start_process, start_worker, without_times } from "./engines.mjs";
 
 const [native, package_dir, tools_dir] = process.argv.slice(2);
 const here = new URL(".", import.meta.url);
@@ -86,7 +88,12 @@ async function answer_time(engine, line, answer) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-for (const [name, start] of [["morvane-wasm", () => start_cli(package_dir)], ["createEngine", () => start_worker(package_dir)]]) {
+const answering = [
+  ["morvane-wasm", () => start_cli(package_dir)],
+  ["createEngine", () => start_worker(package_dir)],
+  ["worker.js started directly (Asyncify)", () => start_direct_worker(package_dir)],
+];
+for (const [name, start] of answering) {
   test(`${name}: isready, stop, ponderhit and quit answered during a search; go and position dropped`, async () => {
     const engine = await start();
     const timings = { isready: [], stop: [], ponderhit: [], quit: [] };
@@ -161,7 +168,7 @@ test("npm pack: the engine's version, MIT, only the files a user needs; installe
     assert.equal(packed.name, "morvane");
     assert.equal(packed.version, version);
     assert.deepEqual(packed.files.map((f) => f.path).sort(), [
-      "LICENSE", "README.md", "bin/morvane-wasm.js", "index.d.ts", "index.js", "morvane.wasm", "package.json", "runtime.js", "worker.js",
+      "LICENSE", "README.md", "bin/morvane-wasm.js", "index.d.ts", "index.js", "morvane-node.wasm", "morvane.wasm", "package.json", "runtime.js", "worker.js",
     ]);
     const manifest = JSON.parse(readFileSync(`${package_dir}/package.json`, "utf8"));
     assert.equal(manifest.license, "MIT");

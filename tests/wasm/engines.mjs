@@ -1,5 +1,6 @@
-// Three ways to run the engine with the same interface: the native program, the
-// morvane-wasm command, and createEngine() (a worker thread). Each gives
+// Four ways to run the engine with the same interface: the native program, the
+// morvane-wasm command and createEngine() (a worker thread, the build without Asyncify),
+// and the worker file started directly (the build with Asyncify, as in a browser). Each gives
 // { send(line), lines (all output so far), wait_for(pred, after, ms), exited }.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
@@ -71,6 +72,17 @@ export async function start_worker(package_dir) {
   const r = recorder();
   engine.addMessageListener((l) => r.push(l));
   return { ...r, send: (line) => engine.postMessage(line), end: () => engine.terminate(), exited: engine.exited, kill: () => engine.terminate() };
+}
+
+export async function start_direct_worker(package_dir) {
+  const { Worker } = await import("node:worker_threads");
+  const worker = new Worker(new URL(pathToFileURL(`${package_dir}/worker.js`)));
+  const r = recorder();
+  const exited = new Promise((resolve) => {
+    worker.on("message", (m) => (typeof m === "string" ? r.push(m) : resolve(m.exit)));
+    worker.on("exit", (code) => resolve(code));
+  });
+  return { ...r, send: (line) => worker.postMessage(line), end: () => worker.terminate(), exited, kill: () => worker.terminate() };
 }
 
 // Sends a session one line at a time as a client does: after "uci", "isready" and a "go"
