@@ -257,7 +257,7 @@ inline constexpr std::int32_t max_multipv = 32;
 // ---- Strength levels (strength.cpp) ----------------------------------------------
 // The levels a client may ask for, in Elo; the highest is what full strength measures.
 inline constexpr std::int32_t strength_elo_lowest = 1000;
-inline constexpr std::int32_t strength_elo_highest = 1750;
+inline constexpr std::int32_t strength_elo_highest = 1850;
 
 // What one level searches: at most `depth` iterations and `nodes` nodes, `lines` best
 // lines, and a random penalty of up to `penalty_cp` centipawns on each line's score.

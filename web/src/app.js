@@ -7,7 +7,7 @@ import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion
 import { createEngine } from "./morvane/index.js";
 
 const $ = (id) => document.getElementById(id);
-const levels = [1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1750];
+const levels = [1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1850];
 const think_ms = 1000;
 
 // ---- The engine: one search at a time -------------------------------------------------
