@@ -44,8 +44,9 @@ const receive = (data) => {
 let rung = 0;
 const input = channel && {
   poll() {
-    if (Atomics.load(channel.bell, 0) === rung) return;
-    rung = Atomics.load(channel.bell, 0);
+    const ringing = Atomics.load(channel.bell, 0);
+    if (ringing === rung) return;
+    rung = ringing;
     for (let m = threads.receiveMessageOnPort(channel.port); m; m = threads.receiveMessageOnPort(channel.port))
       receive(m.message);
   },
