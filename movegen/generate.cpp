@@ -165,6 +165,26 @@ inline bool black_may_castle(const T_Bitboard& b, int k, int slot) {
     return true;
 }
 
+// Whether a slider standing on `from` reaches the empty square `to` along one of the
+// directions given, over empty squares only.
+template <int... D>
+inline bool slider_reaches(int from, int to, u64 all_piece, T_directions<D...>) {
+    return ((free_squares(D, from, all_piece) & square_mask[to]) || ...);
+}
+
+// The quiet move of `piece` (no pawn, no castling) from `from` to `to`, for a side whose
+// first king stands on `first_king`, as the piece generators would list it.
+inline bool piece_quiet_listed(int piece, int from, int to, u64 all_piece, int first_king) {
+    switch (piece) {
+    case knight: return knight_attacks[from] & square_mask[to];
+    case bishop: return slider_reaches(from, to, all_piece, bishop_directions{});
+    case rook: return slider_reaches(from, to, all_piece, rook_directions{});
+    case queen: return slider_reaches(from, to, all_piece, queen_directions{});
+    case king: return from == first_king && (king_attacks[from] & square_mask[to]);
+    default: return false;
+    }
+}
+
 }  // namespace
 
 void generate_tactical_white(const T_Bitboard& b, T_list_moves& list) {
@@ -289,4 +309,43 @@ void generate_moves(const T_Bitboard& b, T_list_moves& list) {
         generate_tactical_black(b, list);
         generate_quiet_black(b, list);
     }
+}
+
+bool quiet_listed_white(const T_Bitboard& b, u32 m) {
+    const int type = move_type(m), from = move_from(m), to = move_to(m), piece = move_piece(m);
+    // A word the generator would not have written (stray bits, a capture) is not listed;
+    // k is -1 for a side without a king.
+    if (m != make_move_word(0, type, from, to, piece)) return false;
+    const int k = b.white_piece[king] ? bit_scan_forward(b.white_piece[king]) : -1;
+    if (type == move_castle_queen_side || type == move_castle_king_side) {
+        const int slot = type == move_castle_queen_side ? slot_Q : slot_K;
+        return piece == king && from == k && to == b.castling_setup.rook[slot] && (b.castling & (1 << slot)) &&
+               white_may_castle(b, k, slot);
+    }
+    if (type != move_quiet || b.white_name_from_coord[from] != piece || (b.all_piece & square_mask[to])) return false;
+    if (piece != pawn) return piece_quiet_listed(piece, from, to, b.all_piece, k);
+    if (square_mask[from] & (rank_7 | rank_8)) return false;
+    return to == from + 8 ||
+           (to == from + 16 && (square_mask[from] & rank_2) && !(b.all_piece & square_mask[from + 8]));
+}
+
+bool quiet_listed_black(const T_Bitboard& b, u32 m) {
+    const int type = move_type(m), from = move_from(m), to = move_to(m), piece = move_piece(m);
+    if (m != make_move_word(0, type, from, to, piece)) return false;
+    const int k = b.black_piece[king] ? bit_scan_forward(b.black_piece[king]) : -1;
+    if (type == move_castle_queen_side || type == move_castle_king_side) {
+        const int slot = type == move_castle_queen_side ? slot_q : slot_k;
+        return piece == king && from == k && to == b.castling_setup.rook[slot] && (b.castling & (1 << slot)) &&
+               black_may_castle(b, k, slot);
+    }
+    if (type != move_quiet || b.black_name_from_coord[from] != piece || (b.all_piece & square_mask[to])) return false;
+    if (piece != pawn) return piece_quiet_listed(piece, from, to, b.all_piece, k);
+    if (square_mask[from] & (rank_2 | rank_1)) return false;
+    return to == from - 8 ||
+           (to == from - 16 && (square_mask[from] & rank_7) && !(b.all_piece & square_mask[from - 8]));
+}
+
+int quiet_moves_at_most(const u64* own) {
+    return 10 + 27 * bit_count(own[queen]) + 14 * bit_count(own[rook]) + 13 * bit_count(own[bishop]) +
+           8 * bit_count(own[knight]) + 2 * bit_count(own[pawn]);
 }

@@ -25,6 +25,15 @@ void generate_tactical_black(const T_Bitboard& bitboard, T_list_moves& list);
 void generate_quiet_white(const T_Bitboard& bitboard, T_list_moves& list);
 void generate_quiet_black(const T_Bitboard& bitboard, T_list_moves& list);
 
+// Whether generate_quiet_white (black) would list move m in this position: a search can
+// try its hash move and killers before it generates the quiet moves, and often never
+// needs them.
+bool quiet_listed_white(const T_Bitboard& bitboard, u32 m);
+bool quiet_listed_black(const T_Bitboard& bitboard, u32 m);
+// A bound on how many quiet moves a side with the pieces `own` can have: a list with this
+// much room left cannot lose quiet moves to its capacity.
+int quiet_moves_at_most(const u64* own);
+
 // Tactical then quiet moves of the side to move, in one list.
 void generate_moves(const T_Bitboard& bitboard, T_list_moves& list);
 

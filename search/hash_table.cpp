@@ -103,11 +103,12 @@ std::int32_t hash_probe_black(int depth, u64 key, int ply, std::int32_t alpha, s
     return slot.score > beta ? slot.score : hash_no_cutoff;
 }
 
-void hash_move_to_front(T_list_moves& list, u64 key) {
+u32 hash_move(u64 key) {
     const T_hash_entry& slot = hash_table[key & hash_mask];
-    if (slot.key != key) return;
-    move_to_index(list, static_cast<u32>(slot.move), 0);
+    return slot.key == key ? static_cast<u32>(slot.move) : 0;
 }
+
+void hash_move_to_front(T_list_moves& list, u64 key) { move_to_index(list, hash_move(key), 0); }
 
 std::int32_t hash_full_permille() {
     if (!hash_table) return 0;

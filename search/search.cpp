@@ -47,12 +47,109 @@ inline bool null_move_allowed(const T_search_state& state, int horizon, int ply,
            last_move_type != move_capture && !in_check;
 }
 
-// Killers in front of the quiet moves, behind the best capture when it wins material
-// or is at least even; the hash move goes in front of everything.
-inline void order_moves(T_list_moves& list, u64 key, int ply) {
+// The quiet moves of a node wait until the search reaches them, since most nodes end on
+// the hash move, a capture or a killer first. Until then the list holds the tactical
+// moves and, of the hash move and the killers, those that are quiet moves here: ordered
+// as below, each lands where it would in the whole list, and the other quiet moves
+// follow them in generation order once they are generated.
+struct T_quiet_stage {
+    bool pending;  // the other quiet moves are still to be generated
+    int held;      // quiet moves in the list ahead of their turn
+    u32 moves[3];
+};
+
+// Where the killers go: in front of the quiet moves, behind the best capture when it wins
+// material or is at least even. The tactical moves must be sorted.
+inline int killer_index(const T_list_moves& list) { return list.tactical_count != 0 && list.keys[0] >= 0 ? 1 : 0; }
+
+// Puts the listed ones of `wanted` (first killer, second killer, hash move) behind the
+// tactical moves, and answers false, leaving the list as it was, when that could order
+// them differently from the whole list: the second killer moves only when found beyond
+// its place, and with the first killer not quiet here and no more than its place's worth
+// of tactical moves, whether it is depends on the quiet moves generated before it.
+inline bool hold_quiets(T_list_moves& list, const u32 (&wanted)[3], const bool (&listed)[3], T_quiet_stage& stage) {
+    if (listed[1] && list.tactical_count + (listed[0] ? 1 : 0) == killer_index(list)) return false;
+    stage.pending = true;
+    for (int w = 0; w < 3; ++w) {
+        if (!listed[w] || (w == 2 && ((listed[0] && wanted[0] == wanted[2]) || (listed[1] && wanted[1] == wanted[2]))))
+            continue;
+        stage.moves[stage.held++] = wanted[w];
+        list.moves[list.count] = wanted[w];
+        list.keys[list.count] = 0;
+        ++list.count;
+    }
+    return true;
+}
+
+// The quiet moves generated from `start` on, less those the list already held.
+inline void drop_held(T_list_moves& list, int start, const T_quiet_stage& stage) {
+    if (!stage.held) return;
+    int n = start;
+    for (int j = start; j < list.count; ++j) {
+        const u32 m = list.moves[j];
+        bool held = false;
+        for (int h = 0; h < stage.held; ++h) held |= stage.moves[h] == m;
+        if (!held) list.moves[n++] = m;
+    }
+    list.count = n;
+}
+
+// The hash move goes in front of everything; the killers as killer_index says.
+inline void order_held_moves(T_list_moves& list, u32 hash_move, int ply) {
+    killers_to_front(list, killer_index(list), ply);
+    move_to_index(list, hash_move, 0);
+}
+
+// Sorts the tactical moves and orders the list, with the quiet moves held back when the
+// list has room for all of them whatever they are.
+inline T_quiet_stage order_moves_white(const T_Bitboard& b, T_list_moves& list, int ply) {
     sort_tactical(list);
-    killers_to_front(list, list.tactical_count != 0 && list.keys[0] >= 0 ? 1 : 0, ply);
-    hash_move_to_front(list, key);
+    const u32 wanted[3] = {killer_move_1[ply], killer_move_2[ply], hash_move(b.hash_key)};
+    T_quiet_stage stage{};
+    bool listed[3] = {};
+    if (list.count + quiet_moves_at_most(b.white_piece) > max_moves) {
+        generate_quiet_white(b, list);
+    } else {
+        for (int w = 0; w < 3; ++w) listed[w] = wanted[w] && quiet_listed_white(b, wanted[w]);
+        if (!hold_quiets(list, wanted, listed, stage)) generate_quiet_white(b, list);
+    }
+    order_held_moves(list, wanted[2], ply);
+    return stage;
+}
+
+inline T_quiet_stage order_moves_black(const T_Bitboard& b, T_list_moves& list, int ply) {
+    sort_tactical(list);
+    const u32 wanted[3] = {killer_move_1[ply], killer_move_2[ply], hash_move(b.hash_key)};
+    T_quiet_stage stage{};
+    bool listed[3] = {};
+    if (list.count + quiet_moves_at_most(b.black_piece) > max_moves) {
+        generate_quiet_black(b, list);
+    } else {
+        for (int w = 0; w < 3; ++w) listed[w] = wanted[w] && quiet_listed_black(b, wanted[w]);
+        if (!hold_quiets(list, wanted, listed, stage)) generate_quiet_black(b, list);
+    }
+    order_held_moves(list, wanted[2], ply);
+    return stage;
+}
+
+// Called when the search has run through the list: generates the quiet moves still held
+// back, and answers whether the list has grown.
+inline bool later_quiets_white(const T_Bitboard& b, T_list_moves& list, T_quiet_stage& stage) {
+    if (!stage.pending) return false;
+    stage.pending = false;
+    const int start = list.count;
+    generate_quiet_white(b, list);
+    drop_held(list, start, stage);
+    return start < list.count;
+}
+
+inline bool later_quiets_black(const T_Bitboard& b, T_list_moves& list, T_quiet_stage& stage) {
+    if (!stage.pending) return false;
+    stage.pending = false;
+    const int start = list.count;
+    generate_quiet_black(b, list);
+    drop_held(list, start, stage);
+    return start < list.count;
 }
 
 // On the principal variation, winning or even captures are searched a ply deeper.
@@ -100,14 +197,13 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
 
     T_list_moves list;
     generate_tactical_white(b, list);
-    generate_quiet_white(b, list);
-    order_moves(list, b.hash_key, ply);
+    T_quiet_stage quiets = order_moves_white(b, list, ply);
     const int late_move_threshold = list.tactical_count + 2;
     const u64 to_test = white_moves_to_test(b);
 
     T_PV_line line;
     T_undo undo;
-    for (int i = 0; i < list.count; ++i) {
+    for (int i = 0; i < list.count || later_quiets_white(b, list, quiets); ++i) {
         const u32 m = list.moves[i];
         if (!make_legal_move_white(list, i, b, undo, to_test)) {
             continue;
@@ -211,14 +307,13 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
 
     T_list_moves list;
     generate_tactical_black(b, list);
-    generate_quiet_black(b, list);
-    order_moves(list, b.hash_key, ply);
+    T_quiet_stage quiets = order_moves_black(b, list, ply);
     const int late_move_threshold = list.tactical_count + 2;
     const u64 to_test = black_moves_to_test(b);
 
     T_PV_line line;
     T_undo undo;
-    for (int i = 0; i < list.count; ++i) {
+    for (int i = 0; i < list.count || later_quiets_black(b, list, quiets); ++i) {
         const u32 m = list.moves[i];
         if (!make_legal_move_black(list, i, b, undo, to_test)) {
             continue;

@@ -45,6 +45,8 @@ void hash_store(int kind, int depth, int ply, const T_list_moves& list, int i, u
                 std::int32_t alpha, std::int32_t beta);
 std::int32_t hash_probe_white(int depth, u64 key, int ply, std::int32_t alpha, std::int32_t beta);
 std::int32_t hash_probe_black(int depth, u64 key, int ply, std::int32_t alpha, std::int32_t beta);
+// The move stored for `key`, 0 when the slot holds another position.
+u32 hash_move(u64 key);
 void hash_move_to_front(T_list_moves& list, u64 key);
 // Asks for the slot of `key` ahead of its probe: a large table's slot is seldom in the
 // processor's nearer caches, and the move's own work can go on while it comes.

@@ -3,6 +3,7 @@
 // by word equality), castling and en-passant conditions, and boards no game reaches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,62 @@ TEST(GenerateOddBoards, KinglessBoardsEdgePawnsAndOverfullLists) {
             perft(b, 2);  // makes and unmakes on top, for the sanitizers to watch
         }
     }
+}
+
+// The search tries its hash move and killers before it generates the quiet moves, so the
+// answer to "would the generator list this word here" must be the generator's own. Every
+// word any of these positions generates (for either side), and each with a stray bit, is
+// asked of every position and its flip.
+TEST(QuietListed, AgreesWithTheGeneratorOnEveryWord) {
+    const struct {
+        const char* fen;
+        bool chess960;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false},
+        {"r3k2r/8/8/8/8/5q2/8/R3K2R w KQkq - 0 1", false},   // a castling path attacked
+        {"rn2k1nr/8/8/8/8/8/8/RN2K1NR w KQkq - 0 1", false},  // castling paths blocked
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", true},    // Chess960 rights
+        {"8/8/8/8/8/8/8/P6k w - - 0 1", false},               // a pawn on its own first rank
+        {"4k3/P7/8/8/8/8/7p/4K3 w - - 0 1", false},           // pawns about to promote
+        {"8/8/8/8/3Q4/8/8/8 w - - 0 1", false},               // no king
+        {"4k3/8/8/3pP3/8/2N5/1P6/4K2R w K d6 0 1", false},
+    };
+    std::vector<T_Bitboard> boards;
+    std::vector<u32> words;
+    for (const auto& c : cases)
+        for (const bool flipped : {false, true}) {
+            boards.push_back(position_from_fen(flipped ? flip_fen(c.fen) : c.fen, c.chess960));
+            const T_Bitboard& b = boards.back();
+            T_list_moves list;
+            generate_tactical_white(b, list);
+            generate_quiet_white(b, list);
+            words.insert(words.end(), list.moves, list.moves + list.count);
+            generate_tactical_black(b, list);
+            generate_quiet_black(b, list);
+            words.insert(words.end(), list.moves, list.moves + list.count);
+        }
+    for (const u32 m : std::vector<u32>(words)) words.push_back(m | (u32{1} << 27));
+
+    int listed = 0;
+    for (const T_Bitboard& b : boards) {
+        T_list_moves white, black;
+        white.count = black.count = 0;
+        generate_quiet_white(b, white);
+        generate_quiet_black(b, black);
+        for (const u32 m : words) {
+            SCOPED_TRACE(move_text(m) + " type " + std::to_string(move_type(m)));
+            EXPECT_EQ(quiet_listed_white(b, m), std::count(white.moves, white.moves + white.count, m) == 1);
+            EXPECT_EQ(quiet_listed_black(b, m), std::count(black.moves, black.moves + black.count, m) == 1);
+            listed += quiet_listed_white(b, m) + quiet_listed_black(b, m);
+        }
+        // The bound leaves room for every quiet move the generator finds.
+        EXPECT_LE(white.count, quiet_moves_at_most(b.white_piece));
+        EXPECT_LE(black.count, quiet_moves_at_most(b.black_piece));
+    }
+    EXPECT_GT(listed, 0);
 }
 
 }  // namespace
