@@ -29,3 +29,5 @@ void clear_pawn_cache();
 std::int32_t evaluate_position(const T_Bitboard& bitboard);
 std::int32_t material_from_scratch(const T_Bitboard& bitboard);
 int rook_file_mobility(int s, u64 occupied, u64 own);
+// The sum of rook_file_mobility over the squares of `rooks`.
+int rooks_file_mobility(u64 rooks, u64 occupied, u64 own);

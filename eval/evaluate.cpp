@@ -118,13 +118,37 @@ const T_pawn_entry& pawn_terms(u64 white_pawns, u64 black_pawns) {
     return e;
 }
 
+// The squares the pieces of `from` reach going north (south) over empty squares, the
+// first piece in the way included: every piece's file ray at once, by doubling steps.
+constexpr u64 north_reach(u64 from, u64 empty) {
+    from |= empty & (from << 8);
+    empty &= empty << 8;
+    from |= empty & (from << 16);
+    empty &= empty << 16;
+    from |= empty & (from << 32);
+    return from << 8;
+}
+constexpr u64 south_reach(u64 from, u64 empty) {
+    from |= empty & (from >> 8);
+    empty &= empty >> 8;
+    from |= empty & (from >> 16);
+    empty &= empty >> 16;
+    from |= empty & (from >> 32);
+    return from >> 8;
+}
+
+// All the rooks' rays at once. No two rooks' rays in one direction share a square the count
+// takes: the lower of two rooks on a file stops going north at or below the upper one,
+// whose square is its own side's and not counted, and the same going south.
+inline int file_mobility(u64 rooks, u64 occupied, u64 own) {
+    return bit_count(north_reach(rooks, ~occupied) & ~own) + bit_count(south_reach(rooks, ~occupied) & ~own);
+}
+
 // Laid into the evaluation, once per side, rather than called: the call cost as much as
 // the terms of a typical position.
 [[gnu::always_inline]] inline std::int32_t minor_and_rook_terms(const u64* pieces, u64 occupied, u64 own) {
-    std::int32_t score = 0;
-    for (u64 r = pieces[rook]; r; r &= r - 1)
-        score += rook_file_weight * rook_file_mobility(bit_scan_forward(r), occupied, own);
-    return score + table_sum(pieces[bishop], bishop_table) + table_sum(pieces[knight], knight_table);
+    return rook_file_weight * file_mobility(pieces[rook], occupied, own) +
+           table_sum(pieces[bishop], bishop_table) + table_sum(pieces[knight], knight_table);
 }
 
 }  // namespace
@@ -140,6 +164,8 @@ int rook_file_mobility(int s, u64 occupied, u64 own) {
     const u64 down = ray[south][s] ^ ray[south][bit_scan_reverse((ray[south][s] & occupied) | square_mask[0])];
     return bit_count((up | down) & ~own);
 }
+
+int rooks_file_mobility(u64 rooks, u64 occupied, u64 own) { return file_mobility(rooks, occupied, own); }
 
 std::int32_t material_from_scratch(const T_Bitboard& b) {
     std::int32_t sum = 0;

@@ -117,4 +117,29 @@ TEST(Evaluate, RookFileMobilityStopsAtTheFirstPieceEachWay) {
     }
 }
 
+// The evaluation counts all of a side's rooks at once; that must add up to each rook's
+// own count, doubled rooks and rooks with pieces between them included.
+TEST(Evaluate, RooksTogetherCountWhatEachCountsAlone) {
+    const char* const fens[] = {
+        "4k3/8/8/8/8/8/8/R3K2R w - - 0 1",        // open files
+        "4k3/8/8/8/R7/8/8/R3K3 w - - 0 1",        // doubled, nothing between
+        "4k3/R7/8/p7/8/P7/8/R3K3 w - - 0 1",      // doubled, pawns between
+        "r3k3/r7/8/8/8/8/R7/R3K3 w - - 0 1",      // two pairs facing on one file
+        "R6R/8/8/8/8/8/8/R3K2R w - - 0 1",        // rooks at both ends of the files
+        "3rk3/3r4/3r4/3R4/3R4/3R4/8/4K3 w - - 0 1",
+        "r1b1k2r/ppp2ppp/2n5/3qp3/3P4/2N5/PPP2PPP/R2QK2R w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        const T_Bitboard b = position_from_fen(fen);
+        for (const bool white : {true, false}) {
+            const u64 rooks = white ? b.white_piece[rook] : b.black_piece[rook];
+            const u64 own = white ? b.all_white_piece : b.all_black_piece;
+            int each = 0;
+            for (u64 r = rooks; r; r &= r - 1) each += rook_file_mobility(bit_scan_forward(r), b.all_piece, own);
+            EXPECT_EQ(rooks_file_mobility(rooks, b.all_piece, own), each);
+        }
+    }
+}
+
 }  // namespace
