@@ -274,9 +274,11 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     const T_side own = white_side(b);
     b.taking_passage_yes = 0;
     b.colour_move = 0;
-    // Most moves are quiet: they skip the dispatch.
+    // Most moves are quiet: they skip the dispatch. The move word names the piece, and only
+    // the two squares change, so nothing is read back from the record just written; the
+    // same in unmake.
     if (type == move_quiet) {
-        const int piece = own.names[from];
+        const int piece = move_piece(m);
         shift_piece(own, from, to, piece);
         clear_rights_quiet(b, from);
         if (piece == pawn && to - from == 16) {
@@ -284,7 +286,7 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
             b.taking_passage_x = from & 7;
             b.taking_passage_y = (from >> 3) + 1;
         }
-        b.all_piece = b.all_white_piece | b.all_black_piece;
+        b.all_piece ^= square_mask[from] | square_mask[to];
         return;
     }
     make_special_move_white(b, type, from, to);
@@ -298,7 +300,7 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     b.taking_passage_yes = 0;
     b.colour_move = 1;
     if (type == move_quiet) {
-        const int piece = own.names[from];
+        const int piece = move_piece(m);
         shift_piece(own, from, to, piece);
         clear_rights_quiet(b, from);
         if (piece == pawn && to - from == -16) {
@@ -306,7 +308,7 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
             b.taking_passage_x = from & 7;
             b.taking_passage_y = (from >> 3) - 1;
         }
-        b.all_piece = b.all_white_piece | b.all_black_piece;
+        b.all_piece ^= square_mask[from] | square_mask[to];
         return;
     }
     make_special_move_black(b, type, from, to);
@@ -317,8 +319,8 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     restore_state(b, u);
     b.colour_move = 1;
     if (move_type(m) == move_quiet) {
-        shift_piece(white_side(b), move_to(m), move_from(m));
-        b.all_piece = b.all_white_piece | b.all_black_piece;
+        shift_piece(white_side(b), move_to(m), move_from(m), move_piece(m));
+        b.all_piece ^= square_mask[move_to(m)] | square_mask[move_from(m)];
         return;
     }
     unmake_special_move_white(b, m);
@@ -329,8 +331,8 @@ void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     restore_state(b, u);
     b.colour_move = 0;
     if (move_type(m) == move_quiet) {
-        shift_piece(black_side(b), move_to(m), move_from(m));
-        b.all_piece = b.all_white_piece | b.all_black_piece;
+        shift_piece(black_side(b), move_to(m), move_from(m), move_piece(m));
+        b.all_piece ^= square_mask[move_to(m)] | square_mask[move_from(m)];
         return;
     }
     unmake_special_move_black(b, m);
