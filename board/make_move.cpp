@@ -22,13 +22,15 @@ inline void toggle(T_side side, int s) {
     side.pieces[side.names[s]] ^= square_mask[s];
 }
 
-// One exclusive-or lifts the piece from `from` and puts it down on `to`.
-inline void shift_piece(T_side side, int from, int to, int code) {
+// One exclusive-or lifts the piece from `from` and puts it down on `to`; answers the two
+// squares.
+inline u64 shift_piece(T_side side, int from, int to, int code) {
     const u64 both = (u64{1} << from) | (u64{1} << to);
     side.all ^= both;
     side.pieces[code] ^= both;
     side.names[to] = code;
     side.names[from] = 0;
+    return both;
 }
 inline void shift_piece(T_side side, int from, int to) { shift_piece(side, from, to, side.names[from]); }
 
@@ -279,14 +281,14 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     // same in unmake.
     if (type == move_quiet) {
         const int piece = move_piece(m);
-        shift_piece(own, from, to, piece);
+        const u64 both = shift_piece(own, from, to, piece);
         clear_rights_quiet(b, from);
         if (piece == pawn && to - from == 16) {
             b.taking_passage_yes = 1;
             b.taking_passage_x = from & 7;
             b.taking_passage_y = (from >> 3) + 1;
         }
-        b.all_piece ^= square_mask[from] | square_mask[to];
+        b.all_piece ^= both;
         return;
     }
     make_special_move_white(b, type, from, to);
@@ -301,14 +303,14 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     b.colour_move = 1;
     if (type == move_quiet) {
         const int piece = move_piece(m);
-        shift_piece(own, from, to, piece);
+        const u64 both = shift_piece(own, from, to, piece);
         clear_rights_quiet(b, from);
         if (piece == pawn && to - from == -16) {
             b.taking_passage_yes = 1;
             b.taking_passage_x = from & 7;
             b.taking_passage_y = (from >> 3) - 1;
         }
-        b.all_piece ^= square_mask[from] | square_mask[to];
+        b.all_piece ^= both;
         return;
     }
     make_special_move_black(b, type, from, to);
@@ -319,8 +321,7 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     restore_state(b, u);
     b.colour_move = 1;
     if (move_type(m) == move_quiet) {
-        shift_piece(white_side(b), move_to(m), move_from(m), move_piece(m));
-        b.all_piece ^= square_mask[move_to(m)] | square_mask[move_from(m)];
+        b.all_piece ^= shift_piece(white_side(b), move_to(m), move_from(m), move_piece(m));
         return;
     }
     unmake_special_move_white(b, m);
@@ -331,8 +332,7 @@ void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     restore_state(b, u);
     b.colour_move = 0;
     if (move_type(m) == move_quiet) {
-        shift_piece(black_side(b), move_to(m), move_from(m), move_piece(m));
-        b.all_piece ^= square_mask[move_to(m)] | square_mask[move_from(m)];
+        b.all_piece ^= shift_piece(black_side(b), move_to(m), move_from(m), move_piece(m));
         return;
     }
     unmake_special_move_black(b, m);

@@ -266,12 +266,13 @@ void generate_quiet_white(const T_Bitboard& b, T_list_moves& list) {
         }
     }
     n = add_piece_quiets(list, n, b, b.white_piece);
-    for (u64 pawns = b.white_piece[pawn] & ~(rank_7 | rank_8); pawns; pawns &= pawns - 1) {
+    // The pawns with a free square ahead, and of those the ones free to step twice.
+    const u64 stepping = b.white_piece[pawn] & ~(rank_7 | rank_8) & (empty >> 8);
+    const u64 doubling = stepping & rank_2 & (empty >> 16);
+    for (u64 pawns = stepping; pawns; pawns &= pawns - 1) {
         const int s = bit_scan_forward(pawns);
-        if (b.all_piece & square_mask[s + 8]) continue;
         add_quiet(list, n, make_move_word(0, move_quiet, s, s + 8, pawn));
-        if ((square_mask[s] & rank_2) && !(b.all_piece & square_mask[s + 16]))
-            add_quiet(list, n, make_move_word(0, move_quiet, s, s + 16, pawn));
+        if (doubling & square_mask[s]) add_quiet(list, n, make_move_word(0, move_quiet, s, s + 16, pawn));
     }
     list.count = n;
 }
@@ -291,11 +292,11 @@ void generate_quiet_black(const T_Bitboard& b, T_list_moves& list) {
     }
     n = add_piece_quiets(list, n, b, b.black_piece);
     // Ascending squares: the double step (lower square) comes before the single step.
-    for (u64 pawns = b.black_piece[pawn] & ~(rank_2 | rank_1); pawns; pawns &= pawns - 1) {
+    const u64 stepping = b.black_piece[pawn] & ~(rank_2 | rank_1) & (empty << 8);
+    const u64 doubling = stepping & rank_7 & (empty << 16);
+    for (u64 pawns = stepping; pawns; pawns &= pawns - 1) {
         const int s = bit_scan_forward(pawns);
-        if (b.all_piece & square_mask[s - 8]) continue;
-        if ((square_mask[s] & rank_7) && !(b.all_piece & square_mask[s - 16]))
-            add_quiet(list, n, make_move_word(0, move_quiet, s, s - 16, pawn));
+        if (doubling & square_mask[s]) add_quiet(list, n, make_move_word(0, move_quiet, s, s - 16, pawn));
         add_quiet(list, n, make_move_word(0, move_quiet, s, s - 8, pawn));
     }
     list.count = n;
