@@ -88,17 +88,18 @@ T_pawn_files pawn_file_terms(u64 pawns, u64 enemy_ahead) {
 // The pawn terms depend on the two pawn boards alone, once for the middle game and once
 // for the end game; the search meets the same few pawn structures over and over, so they
 // are kept in a small table indexed by a hash of the boards. A cleared entry holds the
-// boards without pawns, whose terms are all zero.
-struct T_pawn_entry {
+// boards without pawns, whose terms are all zero. An entry keeps the four sums the
+// evaluation can ask for, so that it is 32 bytes and one look-up reads one cache line.
+struct alignas(32) T_pawn_entry {
     u64 white_pawns;
     u64 black_pawns;
-    std::int32_t structure;  // file bonuses and doubled pawns, White minus Black
-    std::int32_t white[2];   // White's placement (and passed pawns in the end game): [end_game]
-    std::int32_t black[2];
+    // White minus Black, by [White's end game][Black's end game]: the file bonuses and
+    // doubled pawns, and each side's placement (and passed pawns in its end game).
+    std::int32_t score[2][2];
 };
 
 constexpr int pawn_cache_bits = 12;
-T_pawn_entry pawn_cache[1 << pawn_cache_bits];
+alignas(64) T_pawn_entry pawn_cache[1 << pawn_cache_bits];
 
 const T_pawn_entry& pawn_terms(u64 white_pawns, u64 black_pawns) {
     const u64 mixed = (white_pawns ^ (black_pawns * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL;
@@ -107,14 +108,19 @@ const T_pawn_entry& pawn_terms(u64 white_pawns, u64 black_pawns) {
 
     const T_pawn_files white_files = pawn_file_terms(white_pawns, south_fill(black_pawns >> 8));
     const T_pawn_files black_files = pawn_file_terms(black_pawns, north_fill(white_pawns << 8));
+    const std::int32_t structure =
+        white_files.bonus - black_files.bonus - doubled_pawns(white_pawns) + doubled_pawns(black_pawns);
+    const std::int32_t white[2] = {
+        table_sum(white_pawns, pawn_middle_table),
+        table_sum(white_pawns, pawn_end_table) + table_sum(white_files.passed, passed_pawn_table)};
+    const std::int32_t black[2] = {
+        table_sum_from_black(black_pawns, pawn_middle_table),
+        table_sum_from_black(black_pawns, pawn_end_table) +
+            table_sum_from_black(black_files.passed, passed_pawn_table)};
     e.white_pawns = white_pawns;
     e.black_pawns = black_pawns;
-    e.structure = white_files.bonus - black_files.bonus - doubled_pawns(white_pawns) + doubled_pawns(black_pawns);
-    e.white[0] = table_sum(white_pawns, pawn_middle_table);
-    e.white[1] = table_sum(white_pawns, pawn_end_table) + table_sum(white_files.passed, passed_pawn_table);
-    e.black[0] = table_sum_from_black(black_pawns, pawn_middle_table);
-    e.black[1] = table_sum_from_black(black_pawns, pawn_end_table) +
-                 table_sum_from_black(black_files.passed, passed_pawn_table);
+    for (int w = 0; w < 2; ++w)
+        for (int k = 0; k < 2; ++k) e.score[w][k] = structure + white[w] - black[k];
     return e;
 }
 
@@ -194,8 +200,7 @@ std::int32_t evaluate_position(const T_Bitboard& b) {
         score -= king_term(k, !black_end_game, black_shelter[k], b.all_black_piece);
     }
 
-    const T_pawn_entry& pawns = pawn_terms(b.white_piece[pawn], b.black_piece[pawn]);
-    score += pawns.structure + pawns.white[white_end_game] - pawns.black[black_end_game];
+    score += pawn_terms(b.white_piece[pawn], b.black_piece[pawn]).score[white_end_game][black_end_game];
 
     score += minor_and_rook_terms(b.white_piece, b.all_piece, b.all_white_piece);
     score -= minor_and_rook_terms(b.black_piece, b.all_piece, b.all_black_piece);
