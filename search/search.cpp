@@ -158,6 +158,24 @@ inline int capture_extension(int new_horizon, int horizon, u32 m, bool pv_node) 
     return new_horizon;
 }
 
+// A child on the horizon goes straight to the capture search, as the full search would
+// at once: every leaf is spared the call into it and its large frame.
+inline std::int32_t child_black(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
+                                int horizon, int ply, int last_move_type, bool pv_node, bool in_check,
+                                bool null_banned) {
+    if (ply >= horizon || ply >= max_ply)
+        return state.stop_search ? 0 : horizon_step_black(state, b, alpha, beta, pv_node, ply);
+    return search_black(state, b, alpha, beta, horizon, ply, last_move_type, pv_node, in_check, null_banned);
+}
+
+inline std::int32_t child_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
+                                int horizon, int ply, int last_move_type, bool pv_node, bool in_check,
+                                bool null_banned) {
+    if (ply >= horizon || ply >= max_ply)
+        return state.stop_search ? 0 : horizon_step_white(state, b, alpha, beta, pv_node, ply);
+    return search_white(state, b, alpha, beta, horizon, ply, last_move_type, pv_node, in_check, null_banned);
+}
+
 }  // namespace
 
 std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alpha, std::int32_t beta, int horizon,
@@ -211,29 +229,32 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
         ++state.nodes;
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
-        update_hash_key(list, i, 1, b, undo);
-        hash_prefetch(b.hash_key);
-        key_history[ply + 1] = b.hash_key;
         const bool gives_check = black_king_attacked(b) != 0;
         const int new_horizon = capture_extension(gives_check ? horizon + 1 : horizon, horizon, m, pv_node);
         const int type = move_type(m);
+        // The capture search below the horizon needs no key.
+        if (ply + 1 < new_horizon && ply + 1 < max_ply) {
+            update_hash_key(list, i, 1, b, undo);
+            hash_prefetch(b.hash_key);
+            key_history[ply + 1] = b.hash_key;
+        }
 
         std::int32_t score = 0;
         if (pv_node && i == 0) {
-            score = search_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
+            score = child_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
         } else if (pv_node) {
             score =
-                search_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check, null_banned);
+                child_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check, null_banned);
             if (score > alpha)
-                score = search_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
+                score = child_black(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
         } else {
             // Late quiet moves are tried a ply shallower first; only a fail-high is re-searched.
             const bool reduce = i > late_move_threshold && !gives_check && !in_check && horizon - ply >= 3;
             if (reduce)
                 score =
-                    search_black(state, b, alpha, alpha + 1, new_horizon - 1, ply + 1, type, false, false, null_banned);
+                    child_black(state, b, alpha, alpha + 1, new_horizon - 1, ply + 1, type, false, false, null_banned);
             if (!reduce || score >= beta)
-                score = search_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check,
+                score = child_black(state, b, alpha, alpha + 1, new_horizon, ply + 1, type, false, gives_check,
                                      null_banned);
         }
         unmake_move_white(b, list, i, undo);
@@ -321,28 +342,31 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         ++state.nodes;
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
-        update_hash_key(list, i, 0, b, undo);
-        hash_prefetch(b.hash_key);
-        key_history[ply + 1] = b.hash_key;
         const bool gives_check = white_king_attacked(b) != 0;
         const int new_horizon = capture_extension(gives_check ? horizon + 1 : horizon, horizon, m, pv_node);
         const int type = move_type(m);
+        // The capture search below the horizon needs no key.
+        if (ply + 1 < new_horizon && ply + 1 < max_ply) {
+            update_hash_key(list, i, 0, b, undo);
+            hash_prefetch(b.hash_key);
+            key_history[ply + 1] = b.hash_key;
+        }
 
         std::int32_t score = 0;
         if (pv_node && i == 0) {
-            score = search_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
+            score = child_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
         } else if (pv_node) {
-            score = search_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check, null_banned);
+            score = child_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check, null_banned);
             if (score < beta)
-                score = search_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
+                score = child_white(state, b, alpha, beta, new_horizon, ply + 1, type, true, gives_check, null_banned);
         } else {
             const bool reduce = i > late_move_threshold && !gives_check && !in_check && horizon - ply >= 3;
             if (reduce)
                 score =
-                    search_white(state, b, beta - 1, beta, new_horizon - 1, ply + 1, type, false, false, null_banned);
+                    child_white(state, b, beta - 1, beta, new_horizon - 1, ply + 1, type, false, false, null_banned);
             if (!reduce || score <= alpha)
                 score =
-                    search_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check, null_banned);
+                    child_white(state, b, beta - 1, beta, new_horizon, ply + 1, type, false, gives_check, null_banned);
         }
         unmake_move_black(b, list, i, undo);
         b.hash_key = key;
