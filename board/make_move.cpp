@@ -108,17 +108,55 @@ inline void uncastle(T_side side, int king_from, int rook_from, int king_to, int
     side.names[rook_from] = rook;
 }
 
-// Everything but the quiet moves, kept out of line so that the quiet path, by far the
-// most common, needs no more registers than it uses. The rights are cleared by the
+// A capture, the commonest move after the quiet ones: the move word names both pieces,
+// and the square taken on stays occupied, so the whole board loses only the square left.
+inline void capture_piece(T_Bitboard& b, T_side own, T_side enemy, u32 m) {
+    const int from = move_from(m), to = move_to(m);
+    enemy.all ^= square_mask[to];
+    enemy.pieces[move_captured(m)] ^= square_mask[to];
+    enemy.names[to] = 0;
+    shift_piece(own, from, to, move_piece(m));
+    b.all_piece ^= square_mask[from];
+}
+
+inline void uncapture_piece(T_Bitboard& b, T_side own, T_side enemy, u32 m) {
+    const int from = move_from(m), to = move_to(m);
+    shift_piece(own, to, from, move_piece(m));
+    enemy.names[to] = move_captured(m);
+    enemy.all ^= square_mask[to];
+    enemy.pieces[move_captured(m)] ^= square_mask[to];
+    b.all_piece ^= square_mask[from];
+}
+
+// Out of line, as the other moves that are not quiet, but reached without their dispatch.
+[[gnu::noinline]] void make_capture_white(T_Bitboard& b, u32 m) {
+    b.eval += piece_value[move_captured(m)];
+    capture_piece(b, white_side(b), black_side(b), m);
+    clear_rights(b, move_from(m), move_to(m));
+}
+
+[[gnu::noinline]] void make_capture_black(T_Bitboard& b, u32 m) {
+    b.eval -= piece_value[move_captured(m)];
+    capture_piece(b, black_side(b), white_side(b), m);
+    clear_rights(b, move_from(m), move_to(m));
+}
+
+[[gnu::noinline]] void unmake_capture_white(T_Bitboard& b, u32 m) {
+    uncapture_piece(b, white_side(b), black_side(b), m);
+    b.eval -= piece_value[move_captured(m)];
+}
+
+[[gnu::noinline]] void unmake_capture_black(T_Bitboard& b, u32 m) {
+    uncapture_piece(b, black_side(b), white_side(b), m);
+    b.eval += piece_value[move_captured(m)];
+}
+
+// Everything but the quiet moves and captures, kept out of line so that the quiet path, by
+// far the most common, needs no more registers than it uses. The rights are cleared by the
 // squares the move leaves and reaches, whatever moved or was taken there.
 [[gnu::noinline]] void make_special_move_white(T_Bitboard& b, int type, int from, int to) {
     const T_side own = white_side(b), enemy = black_side(b);
     switch (type) {
-    case move_capture:
-        b.eval += piece_value[b.black_name_from_coord[to]];
-        remove_piece(enemy, to);
-        shift_piece(own, from, to);
-        break;
     case move_castle_queen_side:
         castle(own, from, to, castle_king_to[slot_Q], castle_rook_to[slot_Q]);
         break;
@@ -155,11 +193,6 @@ inline void uncastle(T_side side, int king_from, int rook_from, int king_to, int
 [[gnu::noinline]] void make_special_move_black(T_Bitboard& b, int type, int from, int to) {
     const T_side own = black_side(b), enemy = white_side(b);
     switch (type) {
-    case move_capture:
-        b.eval -= piece_value[b.white_name_from_coord[to]];
-        remove_piece(enemy, to);
-        shift_piece(own, from, to);
-        break;
     case move_castle_queen_side:
         castle(own, from, to, castle_king_to[slot_q], castle_rook_to[slot_q]);
         break;
@@ -193,16 +226,11 @@ inline void uncastle(T_side side, int king_from, int rook_from, int king_to, int
 }
 
 
-// Everything but the quiet moves, out of line as in make.
+// Everything but the quiet moves and captures, out of line as in make.
 [[gnu::noinline]] void unmake_special_move_white(T_Bitboard& b, u32 m) {
     const int captured = move_captured(m), type = move_type(m), from = move_from(m), to = move_to(m);
     const T_side own = white_side(b), enemy = black_side(b);
     switch (type) {
-    case move_capture:
-        shift_piece(own, to, from);
-        restore_piece(enemy, to, captured);
-        b.eval -= piece_value[captured];
-        break;
     case move_castle_queen_side: uncastle(own, from, to, castle_king_to[slot_Q], castle_rook_to[slot_Q]); break;
     case move_castle_king_side: uncastle(own, from, to, castle_king_to[slot_K], castle_rook_to[slot_K]); break;
     case move_en_passant:
@@ -230,16 +258,11 @@ inline void uncastle(T_side side, int king_from, int rook_from, int king_to, int
     b.all_piece = b.all_white_piece | b.all_black_piece;
 }
 
-// Everything but the quiet moves, out of line as in make.
+// Everything but the quiet moves and captures, out of line as in make.
 [[gnu::noinline]] void unmake_special_move_black(T_Bitboard& b, u32 m) {
     const int captured = move_captured(m), type = move_type(m), from = move_from(m), to = move_to(m);
     const T_side own = black_side(b), enemy = white_side(b);
     switch (type) {
-    case move_capture:
-        shift_piece(own, to, from);
-        restore_piece(enemy, to, captured);
-        b.eval += piece_value[captured];
-        break;
     case move_castle_queen_side: uncastle(own, from, to, castle_king_to[slot_q], castle_rook_to[slot_q]); break;
     case move_castle_king_side: uncastle(own, from, to, castle_king_to[slot_k], castle_rook_to[slot_k]); break;
     case move_en_passant:
@@ -291,6 +314,10 @@ void make_move_white(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
         b.all_piece ^= both;
         return;
     }
+    if (type == move_capture) {
+        make_capture_white(b, m);
+        return;
+    }
     make_special_move_white(b, type, from, to);
 }
 
@@ -313,6 +340,10 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
         b.all_piece ^= both;
         return;
     }
+    if (type == move_capture) {
+        make_capture_black(b, m);
+        return;
+    }
     make_special_move_black(b, type, from, to);
 }
 
@@ -324,6 +355,10 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
         b.all_piece ^= shift_piece(white_side(b), move_to(m), move_from(m), move_piece(m));
         return;
     }
+    if (move_type(m) == move_capture) {
+        unmake_capture_white(b, m);
+        return;
+    }
     unmake_special_move_white(b, m);
 }
 
@@ -333,6 +368,10 @@ void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     b.colour_move = 0;
     if (move_type(m) == move_quiet) {
         b.all_piece ^= shift_piece(black_side(b), move_to(m), move_from(m), move_piece(m));
+        return;
+    }
+    if (move_type(m) == move_capture) {
+        unmake_capture_black(b, m);
         return;
     }
     unmake_special_move_black(b, m);
