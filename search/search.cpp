@@ -71,8 +71,8 @@ inline bool hold_quiets(T_list_moves& list, const u32 (&wanted)[3], const bool (
     if (listed[1] && list.tactical_count + (listed[0] ? 1 : 0) == killer_index(list)) return false;
     stage.pending = true;
     for (int w = 0; w < 3; ++w) {
-        if (!listed[w] || (w == 2 && ((listed[0] && wanted[0] == wanted[2]) || (listed[1] && wanted[1] == wanted[2]))))
-            continue;
+        // A hash move that is also a killer is held once.
+        if (!listed[w] || (w == 2 && (wanted[2] == wanted[0] || wanted[2] == wanted[1]))) continue;
         stage.moves[stage.held++] = wanted[w];
         list.moves[list.count] = wanted[w];
         list.keys[list.count] = 0;
@@ -107,12 +107,9 @@ inline T_quiet_stage order_moves_white(const T_Bitboard& b, T_list_moves& list, 
     const u32 wanted[3] = {killer_move_1[ply], killer_move_2[ply], hash_move(b.hash_key)};
     T_quiet_stage stage{};
     bool listed[3] = {};
-    if (list.count + quiet_moves_at_most(b.white_piece) > max_moves) {
-        generate_quiet_white(b, list);
-    } else {
-        for (int w = 0; w < 3; ++w) listed[w] = wanted[w] && quiet_listed_white(b, wanted[w]);
-        if (!hold_quiets(list, wanted, listed, stage)) generate_quiet_white(b, list);
-    }
+    const bool room = list.count + quiet_moves_at_most(b.white_piece) <= max_moves;
+    for (int w = 0; room && w < 3; ++w) listed[w] = wanted[w] && quiet_listed_white(b, wanted[w]);
+    if (!room || !hold_quiets(list, wanted, listed, stage)) generate_quiet_white(b, list);
     order_held_moves(list, wanted[2], ply);
     return stage;
 }
@@ -122,12 +119,9 @@ inline T_quiet_stage order_moves_black(const T_Bitboard& b, T_list_moves& list, 
     const u32 wanted[3] = {killer_move_1[ply], killer_move_2[ply], hash_move(b.hash_key)};
     T_quiet_stage stage{};
     bool listed[3] = {};
-    if (list.count + quiet_moves_at_most(b.black_piece) > max_moves) {
-        generate_quiet_black(b, list);
-    } else {
-        for (int w = 0; w < 3; ++w) listed[w] = wanted[w] && quiet_listed_black(b, wanted[w]);
-        if (!hold_quiets(list, wanted, listed, stage)) generate_quiet_black(b, list);
-    }
+    const bool room = list.count + quiet_moves_at_most(b.black_piece) <= max_moves;
+    for (int w = 0; room && w < 3; ++w) listed[w] = wanted[w] && quiet_listed_black(b, wanted[w]);
+    if (!room || !hold_quiets(list, wanted, listed, stage)) generate_quiet_black(b, list);
     order_held_moves(list, wanted[2], ply);
     return stage;
 }
