@@ -60,6 +60,7 @@ old=$scratch/build
 new=$root/build-compare
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/run"
 
 # ---- runs ------------------------------------------------------------------------
 # The processor time of each run is shown beside the wall-clock figure: waiting for a
@@ -70,10 +71,20 @@ cpu_seconds() {  # command... (its standard output and error go to $work/out and
   cat "$work/time"
 }
 
+# Where a program's file lies in memory can change its speed by several percent, on a
+# virtual machine at least, and a file keeps its place for as long as it stays cached: a
+# fresh build can be unlucky for hours. So every run starts from a fresh copy, always
+# under the same name, which also gives both sides names of the same length.
+fresh_copy() {  # dir program
+  rm -f "$work/run/$2"
+  cp "$1/$2" "$work/run/$2"
+  echo "$work/run/$2"
+}
+
 # One bench run: appends nodes/second to <side>.bench and keeps the total.
 bench_run() {  # side dir
   local cpu total nps
-  cpu=$(cpu_seconds "$2/morvane-bench")
+  cpu=$(cpu_seconds "$(fresh_copy "$2" morvane-bench)")
   total=$(awk '/^(Total nodes|Nodes searched):/ { print $NF }' "$work/out")
   nps=$(awk '/^Nodes\/second:/ { print $2 }' "$work/out")
   echo "$total" >>"$work/$1.totals"
@@ -85,7 +96,7 @@ bench_run() {  # side dir
 # One perft run: appends the seconds to <side>.perft and keeps the counts.
 perft_run() {  # side dir
   local cpu seconds
-  cpu=$(cpu_seconds "$2/morvane-perft" 6)
+  cpu=$(cpu_seconds "$(fresh_copy "$2" morvane-perft)" 6)
   cp "$work/out" "$work/$1.counts"
   seconds=$(awk '/^Time:/ { print $2 }' "$work/err")
   echo "$seconds" >>"$work/$1.perft"
