@@ -100,16 +100,20 @@ int black_king_attacked(const T_Bitboard& b) {
     return white_pawns_attacking[k] & b.white_piece[pawn] ? pawn : 0;
 }
 
-u64 white_moves_to_test(const T_Bitboard& b) {
+u64 white_moves_to_test(const T_Bitboard& b) { return white_moves_to_test(b, white_king_attacked(b) != 0); }
+
+u64 black_moves_to_test(const T_Bitboard& b) { return black_moves_to_test(b, black_king_attacked(b) != 0); }
+
+u64 white_moves_to_test(const T_Bitboard& b, bool in_check) {
     if (!b.white_piece[king]) return 0;
-    if (white_king_attacked(b)) return ~u64{0};
+    if (in_check) return ~u64{0};
     const int k = bit_scan_forward(b.white_piece[king]);
     return b.white_piece[king] | pinned_pieces(k, b.all_piece, b.all_white_piece, b.black_piece);
 }
 
-u64 black_moves_to_test(const T_Bitboard& b) {
+u64 black_moves_to_test(const T_Bitboard& b, bool in_check) {
     if (!b.black_piece[king]) return 0;
-    if (black_king_attacked(b)) return ~u64{0};
+    if (in_check) return ~u64{0};
     const int k = bit_scan_forward(b.black_piece[king]);
     return b.black_piece[king] | pinned_pieces(k, b.all_piece, b.all_black_piece, b.white_piece);
 }

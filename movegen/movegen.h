@@ -53,6 +53,9 @@ int square_attacked_by_white(const T_Bitboard& bitboard, int s, u64 occupancy);
 // pieces from their squares and is always tested.
 u64 white_moves_to_test(const T_Bitboard& bitboard);
 u64 black_moves_to_test(const T_Bitboard& bitboard);
+// The same for a caller that already knows whether the king is in check.
+u64 white_moves_to_test(const T_Bitboard& bitboard, bool in_check);
+u64 black_moves_to_test(const T_Bitboard& bitboard, bool in_check);
 
 // Leaf nodes of the legal move tree to `depth` (perft), for checking and timing the
 // generators, make/unmake and the king tests together.

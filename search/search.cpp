@@ -211,7 +211,7 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
     generate_tactical_white(b, list);
     T_quiet_stage quiets = order_moves_white(b, list, ply);
     const int late_move_threshold = list.tactical_count + 2;
-    const u64 to_test = white_moves_to_test(b);
+    const u64 to_test = white_moves_to_test(b, in_check);
 
     T_PV_line line;
     T_undo undo;
@@ -324,7 +324,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
     generate_tactical_black(b, list);
     T_quiet_stage quiets = order_moves_black(b, list, ply);
     const int late_move_threshold = list.tactical_count + 2;
-    const u64 to_test = black_moves_to_test(b);
+    const u64 to_test = black_moves_to_test(b, in_check);
 
     T_PV_line line;
     T_undo undo;
