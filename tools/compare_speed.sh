@@ -73,18 +73,22 @@ cpu_seconds() {  # command... (its standard output and error go to $work/out and
 
 # Where a program's file lies in memory can change its speed by several percent, on a
 # virtual machine at least, and a file keeps its place for as long as it stays cached: a
-# fresh build can be unlucky for hours. So every run starts from a fresh copy, always
-# under the same name, which also gives both sides names of the same length.
-fresh_copy() {  # dir program
-  rm -f "$work/run/$2"
-  cp "$1/$2" "$work/run/$2"
-  echo "$work/run/$2"
+# fresh build can be unlucky for hours. So every run starts from a copy of its own, kept
+# until the end so that the next copy cannot simply take over the pages it leaves, and
+# under a name of the same length for both sides.
+copies=0
+fresh_copy() {  # dir program; sets $copy
+  copies=$((copies + 1))
+  copy=$(printf '%s/run/%04d/%s' "$work" "$copies" "$2")
+  mkdir "${copy%/*}"
+  cp "$1/$2" "$copy"
 }
 
 # One bench run: appends nodes/second to <side>.bench and keeps the total.
 bench_run() {  # side dir
   local cpu total nps
-  cpu=$(cpu_seconds "$(fresh_copy "$2" morvane-bench)")
+  fresh_copy "$2" morvane-bench
+  cpu=$(cpu_seconds "$copy")
   total=$(awk '/^(Total nodes|Nodes searched):/ { print $NF }' "$work/out")
   nps=$(awk '/^Nodes\/second:/ { print $2 }' "$work/out")
   echo "$total" >>"$work/$1.totals"
@@ -96,7 +100,8 @@ bench_run() {  # side dir
 # One perft run: appends the seconds to <side>.perft and keeps the counts.
 perft_run() {  # side dir
   local cpu seconds
-  cpu=$(cpu_seconds "$(fresh_copy "$2" morvane-perft)" 6)
+  fresh_copy "$2" morvane-perft
+  cpu=$(cpu_seconds "$copy" 6)
   cp "$work/out" "$work/$1.counts"
   seconds=$(awk '/^Time:/ { print $2 }' "$work/err")
   echo "$seconds" >>"$work/$1.perft"
