@@ -53,7 +53,9 @@ int square_attacked_by_white(const T_Bitboard& bitboard, int s, u64 occupancy);
 // pieces from their squares and is always tested.
 u64 white_moves_to_test(const T_Bitboard& bitboard);
 u64 black_moves_to_test(const T_Bitboard& bitboard);
-// The same for a caller that already knows whether the king is in check.
+// The same for a caller that already knows whether the king is in check. `in_check` must
+// be exactly what the king test would answer: a king in check passed as safe would let
+// moves that ignore the check through untested.
 u64 white_moves_to_test(const T_Bitboard& bitboard, bool in_check);
 u64 black_moves_to_test(const T_Bitboard& bitboard, bool in_check);
 

@@ -234,6 +234,9 @@ std::int32_t horizon_step_black(T_search_state& state, T_Bitboard& bitboard, std
 std::int32_t nodes_per_second(u64 nodes, std::int64_t elapsed_ms);
 
 // ---- Searches ------------------------------------------------------------------
+// `in_check` of the interior searches is whether the side to move's king is attacked,
+// exactly: the parent's gives-check test on the same board. The move filter trusts it
+// for legality, not only the extensions and reductions.
 std::int32_t quiesce_white(T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node);
 std::int32_t quiesce_black(T_Bitboard& bitboard, std::int32_t alpha, std::int32_t beta, int ply, bool pv_node);
 
