@@ -142,8 +142,55 @@ void check_position(const T_Bitboard& snapshot, const T_Bitboard& bitboard);
 
 void make_move_white(const T_list_moves& list, int i, T_Bitboard& bitboard, T_undo& undo);
 void make_move_black(const T_list_moves& list, int i, T_Bitboard& bitboard, T_undo& undo);
-void unmake_move_white(T_Bitboard& bitboard, const T_list_moves& list, int i, const T_undo& undo);
-void unmake_move_black(T_Bitboard& bitboard, const T_list_moves& list, int i, const T_undo& undo);
+
+// Unmake of every move but the quiet ones, after the rights and en-passant state are back.
+void unmake_other_move_white(T_Bitboard& bitboard, u32 m);
+void unmake_other_move_black(T_Bitboard& bitboard, u32 m);
+
+// Unmake is laid into the loops that call it at every move: for a quiet move, by far the
+// commonest, the work is a few exclusive-ors and stores, less than the call cost. The
+// move word names the piece and both squares, so nothing is read back from the record.
+// A make changes no other saved field than those of the undo record, so restoring them
+// all is exact.
+inline void unmake_move_white(T_Bitboard& bitboard, const T_list_moves& list, int i, const T_undo& undo) {
+    const u32 m = list.moves[i];
+    bitboard.taking_passage_yes = undo.taking_passage_yes;
+    bitboard.taking_passage_x = undo.taking_passage_x;
+    bitboard.taking_passage_y = undo.taking_passage_y;
+    bitboard.castling = undo.castling;
+    bitboard.colour_move = 1;
+    if (move_type(m) != move_quiet) {
+        unmake_other_move_white(bitboard, m);
+        return;
+    }
+    const int from = move_from(m), to = move_to(m), piece = move_piece(m);
+    const u64 both = square_mask[from] | square_mask[to];
+    bitboard.all_white_piece ^= both;
+    bitboard.white_piece[piece] ^= both;
+    bitboard.white_name_from_coord[from] = piece;
+    bitboard.white_name_from_coord[to] = 0;
+    bitboard.all_piece ^= both;
+}
+
+inline void unmake_move_black(T_Bitboard& bitboard, const T_list_moves& list, int i, const T_undo& undo) {
+    const u32 m = list.moves[i];
+    bitboard.taking_passage_yes = undo.taking_passage_yes;
+    bitboard.taking_passage_x = undo.taking_passage_x;
+    bitboard.taking_passage_y = undo.taking_passage_y;
+    bitboard.castling = undo.castling;
+    bitboard.colour_move = 0;
+    if (move_type(m) != move_quiet) {
+        unmake_other_move_black(bitboard, m);
+        return;
+    }
+    const int from = move_from(m), to = move_to(m), piece = move_piece(m);
+    const u64 both = square_mask[from] | square_mask[to];
+    bitboard.all_black_piece ^= both;
+    bitboard.black_piece[piece] ^= both;
+    bitboard.black_name_from_coord[from] = piece;
+    bitboard.black_name_from_coord[to] = 0;
+    bitboard.all_piece ^= both;
+}
 
 // Zobrist keys, indexed [colour][piece code][square] with colour 1 = White, 0 = Black.
 extern u64 zobrist_keys[2][7][64];

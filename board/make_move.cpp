@@ -1,5 +1,6 @@
 // Make and unmake. Straight-line updates of the record in place; the undo record
-// keeps only the rights and en-passant state, the move word carries the rest.
+// keeps only the rights and en-passant state, the move word carries the rest. The unmake
+// of a quiet move is in board.h, laid into its callers.
 // The white and black functions are mirror images: keep them side by side.
 #include "board/board.h"
 #include "eval/eval.h"
@@ -63,14 +64,6 @@ inline void save_state(const T_Bitboard& b, T_undo& u) {
     u.taking_passage_x = b.taking_passage_x;
     u.taking_passage_y = b.taking_passage_y;
     u.castling = b.castling;
-}
-
-// A make changes no other saved field than these, so restoring them all is exact.
-inline void restore_state(T_Bitboard& b, const T_undo& u) {
-    b.taking_passage_yes = u.taking_passage_yes;
-    b.taking_passage_x = u.taking_passage_x;
-    b.taking_passage_y = u.taking_passage_y;
-    b.castling = u.castling;
 }
 
 // A move from or to a king or rook square of a right drops it, whatever piece moves or is
@@ -347,14 +340,7 @@ void make_move_black(const T_list_moves& list, int i, T_Bitboard& b, T_undo& u) 
     make_special_move_black(b, type, from, to);
 }
 
-void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_undo& u) {
-    const u32 m = list.moves[i];
-    restore_state(b, u);
-    b.colour_move = 1;
-    if (move_type(m) == move_quiet) {
-        b.all_piece ^= shift_piece(white_side(b), move_to(m), move_from(m), move_piece(m));
-        return;
-    }
+void unmake_other_move_white(T_Bitboard& b, u32 m) {
     if (move_type(m) == move_capture) {
         unmake_capture_white(b, m);
         return;
@@ -362,14 +348,7 @@ void unmake_move_white(T_Bitboard& b, const T_list_moves& list, int i, const T_u
     unmake_special_move_white(b, m);
 }
 
-void unmake_move_black(T_Bitboard& b, const T_list_moves& list, int i, const T_undo& u) {
-    const u32 m = list.moves[i];
-    restore_state(b, u);
-    b.colour_move = 0;
-    if (move_type(m) == move_quiet) {
-        b.all_piece ^= shift_piece(black_side(b), move_to(m), move_from(m), move_piece(m));
-        return;
-    }
+void unmake_other_move_black(T_Bitboard& b, u32 m) {
     if (move_type(m) == move_capture) {
         unmake_capture_black(b, m);
         return;
