@@ -55,6 +55,10 @@ struct T_Bitboard {
     std::uint8_t castling;  // the rights still held: castle_K | castle_Q | castle_k | castle_q
     u64 hash_key;
     std::int32_t eval;  // material, White minus Black
+    // White's knight and bishop square terms less Black's, for the evaluation: set with the
+    // search's position (set_minor_square_sum) and kept up to date by the searches move by
+    // move, as they keep the key; make and unmake leave it alone.
+    std::int32_t minor_square_sum;
     // Worked out once when the position is set up (set_up_castling); moves never change it.
     T_castling castling_setup;
 };

@@ -2,6 +2,7 @@
 // White's point of view; the material balance lives in the position's `eval`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "board/board.h"
@@ -21,10 +22,36 @@ extern std::int32_t bishop_table[64];
 extern std::int32_t pawn_middle_table[64];
 extern std::int32_t pawn_end_table[64];
 extern std::int32_t passed_pawn_table[64];
+// The knight and bishop tables by piece code, zero for the other pieces: a move's change to
+// the position's minor_square_sum is then a few look-ups, whatever it moves.
+extern std::int32_t minor_square_value[7][64];
 
 void init_evaluation();
 // Forgets the pawn terms computed so far; init_evaluation does it.
 void clear_pawn_cache();
+
+// Sets the position's minor_square_sum from its boards. The evaluation reads the sum, so
+// every position it sees must have had it set, or be reached from one by the searches.
+void set_minor_square_sum(T_Bitboard& bitboard);
+
+// The piece a promotion of each move type puts down, 0 for the other types.
+inline constexpr std::array<int, 64> promotion_piece = [] {
+    std::array<int, 64> t{};
+    for (int type = move_promote_knight; type <= move_promote_queen; ++type) t[type] = type - 10;
+    for (int type = move_capture_promote_knight; type <= move_capture_promote_queen; ++type) t[type] = type - 20;
+    return t;
+}();
+
+// What move m changes in the minor-square terms of the side making it: its piece leaves
+// one square for another, the piece it takes leaves the opponent's terms, the piece it
+// promotes to arrives. White's moves add it to minor_square_sum, Black's subtract it.
+inline std::int32_t minor_square_change(u32 m) {
+    const int to = move_to(m), piece = move_piece(m);
+    std::int32_t change = minor_square_value[piece][to] - minor_square_value[piece][move_from(m)] +
+                          minor_square_value[move_captured(m)][to];
+    if (move_type(m) >= move_promote_knight) change += minor_square_value[promotion_piece[move_type(m)]][to];
+    return change;
+}
 
 std::int32_t evaluate_position(const T_Bitboard& bitboard);
 std::int32_t material_from_scratch(const T_Bitboard& bitboard);

@@ -150,13 +150,6 @@ inline int file_mobility(u64 rooks, u64 occupied, u64 own) {
     return bit_count(north_reach(rooks, ~occupied) & ~own) + bit_count(south_reach(rooks, ~occupied) & ~own);
 }
 
-// Laid into the evaluation, once per side, rather than called: the call cost as much as
-// the terms of a typical position.
-[[gnu::always_inline]] inline std::int32_t minor_and_rook_terms(const u64* pieces, u64 occupied, u64 own) {
-    return rook_file_weight * file_mobility(pieces[rook], occupied, own) +
-           table_sum(pieces[bishop], bishop_table) + table_sum(pieces[knight], knight_table);
-}
-
 }  // namespace
 
 // The parameters may have changed: no entry computed with the old ones may stay.
@@ -182,6 +175,12 @@ std::int32_t material_from_scratch(const T_Bitboard& b) {
     return sum;
 }
 
+void set_minor_square_sum(T_Bitboard& b) {
+    b.minor_square_sum = table_sum(b.white_piece[knight], knight_table) +
+                         table_sum(b.white_piece[bishop], bishop_table) -
+                         table_sum(b.black_piece[knight], knight_table) - table_sum(b.black_piece[bishop], bishop_table);
+}
+
 std::int32_t evaluate_position(const T_Bitboard& b) {
     const std::int32_t white_material = non_pawn_material(b.white_piece);
     const std::int32_t black_material = non_pawn_material(b.black_piece);
@@ -202,7 +201,8 @@ std::int32_t evaluate_position(const T_Bitboard& b) {
 
     score += pawn_terms(b.white_piece[pawn], b.black_piece[pawn]).score[white_end_game][black_end_game];
 
-    score += minor_and_rook_terms(b.white_piece, b.all_piece, b.all_white_piece);
-    score -= minor_and_rook_terms(b.black_piece, b.all_piece, b.all_black_piece);
+    score += b.minor_square_sum;
+    score += rook_file_weight * (file_mobility(b.white_piece[rook], b.all_piece, b.all_white_piece) -
+                                 file_mobility(b.black_piece[rook], b.all_piece, b.all_black_piece));
     return score;
 }

@@ -15,6 +15,7 @@ std::int32_t king_middle_table[64];
 std::int32_t king_end_table[64];
 std::int32_t knight_table[64];
 std::int32_t bishop_table[64];
+std::int32_t minor_square_value[7][64];
 std::int32_t pawn_middle_table[64];
 std::int32_t pawn_end_table[64];
 std::int32_t passed_pawn_table[64];
@@ -123,6 +124,10 @@ void init_evaluation() {
     load_table(king_end_table, king_end_printed);
     load_table(knight_table, knight_printed);
     load_table(bishop_table, bishop_printed);
+    for (int s = 0; s < 64; ++s) {
+        minor_square_value[knight][s] = knight_table[s];
+        minor_square_value[bishop][s] = bishop_table[s];
+    }
     load_table(pawn_middle_table, pawn_middle_printed);
     load_table(pawn_end_table, pawn_end_printed);
     load_table(passed_pawn_table, passed_pawn_printed);

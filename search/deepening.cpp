@@ -161,6 +161,7 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     search_state.root_line = 1;
     const std::int32_t test_eval = material_from_scratch(b);
     b.eval = test_eval;
+    set_minor_square_sum(b);
     compute_hash_key(b);
     const u64 key_snapshot = b.hash_key;
     fill_key_list(key_history, key_history_size);

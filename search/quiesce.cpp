@@ -40,6 +40,7 @@ std::int32_t quiesce_white(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
     }
 
     T_list_moves list;
+    const std::int32_t minor_sum = b.minor_square_sum;
     const u64 saved = b.all_black_piece;
     b.all_black_piece ^= prunable_victims(b.black_piece, alpha - stand_pat);
     generate_tactical_white(b, list);
@@ -50,15 +51,18 @@ std::int32_t quiesce_white(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
     for (int i = 0; i < list.tactical_count; ++i) {
         sort_tactical_step(list, i);
         make_move_white(list, i, b, undo);
+        b.minor_square_sum = minor_sum + minor_square_change(list.moves[i]);
         if (pv_node) PV_path.moves[ply] = list.moves[i];
         if (move_captured(list.moves[i]) == king) {
             const std::int32_t score = (1000 - ply) * 1000;
             unmake_move_white(b, list, i, undo);
+            b.minor_square_sum = minor_sum;
             if (pv_node) pv_from_path(ply, score);
             return score;
         }
         const std::int32_t score = quiesce_black(b, alpha, beta, ply + 1, pv_node);
         unmake_move_white(b, list, i, undo);
+        b.minor_square_sum = minor_sum;
         if (search_state.stop_search) return best;
         if (score > best) {
             best = score;
@@ -97,6 +101,7 @@ std::int32_t quiesce_black(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
     }
 
     T_list_moves list;
+    const std::int32_t minor_sum = b.minor_square_sum;
     const u64 saved = b.all_white_piece;
     b.all_white_piece ^= prunable_victims(b.white_piece, stand_pat - beta);
     generate_tactical_black(b, list);
@@ -107,15 +112,18 @@ std::int32_t quiesce_black(T_Bitboard& b, std::int32_t alpha, std::int32_t beta,
     for (int i = 0; i < list.tactical_count; ++i) {
         sort_tactical_step(list, i);
         make_move_black(list, i, b, undo);
+        b.minor_square_sum = minor_sum - minor_square_change(list.moves[i]);
         if (pv_node) PV_path.moves[ply] = list.moves[i];
         if (move_captured(list.moves[i]) == king) {
             const std::int32_t score = (ply - 1000) * 1000;
             unmake_move_black(b, list, i, undo);
+            b.minor_square_sum = minor_sum;
             if (pv_node) pv_from_path(ply, score);
             return score;
         }
         const std::int32_t score = quiesce_white(b, alpha, beta, ply + 1, pv_node);
         unmake_move_black(b, list, i, undo);
+        b.minor_square_sum = minor_sum;
         if (search_state.stop_search) return best;
         if (score < best) {
             best = score;

@@ -4,6 +4,7 @@
 // lines the driver hands in a list without the moves of the lines already found.
 #include <cstdio>
 
+#include "eval/eval.h"
 #include "protocol/protocol.h"
 #include "search/search.h"
 
@@ -38,6 +39,7 @@ std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list
     bool legal_found = false, line_taken = false;
     int number = 1;
     const u64 key = b.hash_key;
+    const std::int32_t minor_sum = b.minor_square_sum;
     state.iteration_depth = depth;
     state.poll_count = 0;
     state.stop_search = false;
@@ -58,6 +60,7 @@ std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list
             list.keys[i] = -1000000;
             continue;
         }
+        b.minor_square_sum = minor_sum + minor_square_change(m);
         ++state.nodes;
         report_currmove(list, i, number, depth);
         legal_found = true;
@@ -79,6 +82,7 @@ std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list
         unmake_move_white(b, list, i, undo);
         list.keys[i] = score;
         b.hash_key = key;
+        b.minor_square_sum = minor_sum;
         if (state.stop_search) break;
 
         if (score > best) {
@@ -111,6 +115,7 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list
     bool legal_found = false, line_taken = false;
     int number = 1;
     const u64 key = b.hash_key;
+    const std::int32_t minor_sum = b.minor_square_sum;
     state.iteration_depth = depth;
     state.poll_count = 0;
     state.stop_search = false;
@@ -131,6 +136,7 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list
             list.keys[i] = 1000000;
             continue;
         }
+        b.minor_square_sum = minor_sum - minor_square_change(m);
         ++state.nodes;
         report_currmove(list, i, number, depth);
         legal_found = true;
@@ -152,6 +158,7 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list
         unmake_move_black(b, list, i, undo);
         list.keys[i] = score;
         b.hash_key = key;
+        b.minor_square_sum = minor_sum;
         if (state.stop_search) break;
 
         if (score < best) {

@@ -1,5 +1,6 @@
 // Interior alpha-beta search in principal-variation form. Fail-soft, white-relative
 // scores; search_white and search_black are mirror images, kept side by side.
+#include "eval/eval.h"
 #include "search/search.h"
 
 
@@ -178,6 +179,7 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
     bool improved = false, legal_found = false;
     int best_index = 0, improving_index = 0;
     const u64 key = b.hash_key;
+    const std::int32_t minor_sum = b.minor_square_sum;
     const std::int32_t entry_alpha = alpha;
 
     if (state.stop_search) return 0;
@@ -220,6 +222,7 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
         if (!make_legal_move_white(list, i, b, undo, to_test)) {
             continue;
         }
+        b.minor_square_sum = minor_sum + minor_square_change(m);
         ++state.nodes;
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
@@ -253,6 +256,7 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
         }
         unmake_move_white(b, list, i, undo);
         b.hash_key = key;
+        b.minor_square_sum = minor_sum;
         // A stopped search's scores are the zeros of cut-off subtrees: nothing of them may
         // reach the table, the killers or the line.
         if (state.stop_search) return 0;
@@ -294,6 +298,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
     bool improved = false, legal_found = false;
     int best_index = 0, improving_index = 0;
     const u64 key = b.hash_key;
+    const std::int32_t minor_sum = b.minor_square_sum;
     const std::int32_t entry_beta = beta;
 
     if (state.stop_search) return 0;
@@ -333,6 +338,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         if (!make_legal_move_black(list, i, b, undo, to_test)) {
             continue;
         }
+        b.minor_square_sum = minor_sum - minor_square_change(m);
         ++state.nodes;
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
@@ -364,6 +370,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         }
         unmake_move_black(b, list, i, undo);
         b.hash_key = key;
+        b.minor_square_sum = minor_sum;
         if (state.stop_search) return 0;
 
         if (score < best) {

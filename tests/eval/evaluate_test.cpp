@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "movegen/movegen.h"
 #include "support/engine.h"
 #include "support/flip.h"
 
@@ -138,6 +139,44 @@ TEST(Evaluate, RooksTogetherCountWhatEachCountsAlone) {
             int each = 0;
             for (u64 r = rooks; r; r &= r - 1) each += rook_file_mobility(bit_scan_forward(r), b.all_piece, own);
             EXPECT_EQ(rooks_file_mobility(rooks, b.all_piece, own), each);
+        }
+    }
+}
+
+// The searches keep the knight and bishop square terms move by move; after any move the
+// sum must be what a recount of the new position gives. The positions hold every kind of
+// move that can change it: minor pieces moving, taking and being taken, promotions to
+// each piece with and without a capture, en passant and castling, for both colours.
+TEST(Evaluate, MinorSquareChangeMatchesARecountAfterEveryMove) {
+    const char* const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 4 4",
+        "1n2k1b1/P1P5/8/3b4/4N3/8/1p4p1/B3K2N w - - 0 1",
+        "1n2k1b1/P1P5/8/3b4/4N3/8/1p4p1/B3K2N b - - 0 1",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
+        "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1",
+        "r3k2r/8/2n2b2/8/8/2N2B2/8/R3K2R w KQkq - 0 1",
+        "r3k2r/8/2n2b2/8/8/2N2B2/8/R3K2R b KQkq - 0 1",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        T_Bitboard b = position_from_fen(fen);
+        const bool white = b.colour_move == 1;
+        T_list_moves list;
+        generate_moves(b, list);
+        ASSERT_GT(list.count, 0);
+        for (int i = 0; i < list.count; ++i) {
+            SCOPED_TRACE(list.moves[i]);
+            T_Bitboard after = b;
+            T_undo undo;
+            if (white)
+                make_move_white(list, i, after, undo);
+            else
+                make_move_black(list, i, after, undo);
+            const std::int32_t kept =
+                b.minor_square_sum + (white ? 1 : -1) * minor_square_change(list.moves[i]);
+            set_minor_square_sum(after);
+            EXPECT_EQ(kept, after.minor_square_sum);
         }
     }
 }

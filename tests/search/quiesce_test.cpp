@@ -27,6 +27,8 @@ std::string record_changes(const T_Bitboard& before, const T_Bitboard& after) {
     out << position_differences(before, after);
     if (before.hash_key != after.hash_key) out << "hash_key differs; ";
     if (before.eval != after.eval) out << "eval " << before.eval << " became " << after.eval << "; ";
+    if (before.minor_square_sum != after.minor_square_sum)
+        out << "minor_square_sum " << before.minor_square_sum << " became " << after.minor_square_sum << "; ";
     if (before.taking_passage_x != after.taking_passage_x || before.taking_passage_y != after.taking_passage_y)
         out << "en-passant coordinates differ; ";
     return out.str();

@@ -38,6 +38,7 @@ T_Bitboard position_from_fen(const std::string& fen, bool as_chess960) {
     options[option_chess960].value = option;
     compute_hash_key(b);
     b.eval = material_from_scratch(b);
+    set_minor_square_sum(b);
     return b;
 }
 
