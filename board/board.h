@@ -156,12 +156,16 @@ void unmake_other_move_black(T_Bitboard& bitboard, u32 m);
 // move word names the piece and both squares, so nothing is read back from the record.
 // A make changes no other saved field than those of the undo record, so restoring them
 // all is exact.
-inline void unmake_move_white(T_Bitboard& bitboard, const T_list_moves& list, int i, const T_undo& undo) {
-    const u32 m = list.moves[i];
+inline void restore_saved_state(T_Bitboard& bitboard, const T_undo& undo) {
     bitboard.taking_passage_yes = undo.taking_passage_yes;
     bitboard.taking_passage_x = undo.taking_passage_x;
     bitboard.taking_passage_y = undo.taking_passage_y;
     bitboard.castling = undo.castling;
+}
+
+inline void unmake_move_white(T_Bitboard& bitboard, const T_list_moves& list, int i, const T_undo& undo) {
+    const u32 m = list.moves[i];
+    restore_saved_state(bitboard, undo);
     bitboard.colour_move = 1;
     if (move_type(m) != move_quiet) {
         unmake_other_move_white(bitboard, m);
@@ -178,10 +182,7 @@ inline void unmake_move_white(T_Bitboard& bitboard, const T_list_moves& list, in
 
 inline void unmake_move_black(T_Bitboard& bitboard, const T_list_moves& list, int i, const T_undo& undo) {
     const u32 m = list.moves[i];
-    bitboard.taking_passage_yes = undo.taking_passage_yes;
-    bitboard.taking_passage_x = undo.taking_passage_x;
-    bitboard.taking_passage_y = undo.taking_passage_y;
-    bitboard.castling = undo.castling;
+    restore_saved_state(bitboard, undo);
     bitboard.colour_move = 0;
     if (move_type(m) != move_quiet) {
         unmake_other_move_black(bitboard, m);
