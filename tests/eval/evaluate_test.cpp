@@ -146,7 +146,9 @@ TEST(Evaluate, RooksTogetherCountWhatEachCountsAlone) {
 // The searches keep the knight and bishop square terms move by move; after any move the
 // sum must be what a recount of the new position gives. The positions hold every kind of
 // move that can change it: minor pieces moving, taking and being taken, promotions to
-// each piece with and without a capture, en passant and castling, for both colours.
+// each piece with and without a capture, en passant and castling, for both colours. The
+// tables score every back-rank square 0, so the promotions here check only that nothing
+// else in the sum moves; a capture's own term is what a wrong change would miss first.
 TEST(Evaluate, MinorSquareChangeMatchesARecountAfterEveryMove) {
     const char* const fens[] = {
         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
