@@ -77,6 +77,37 @@ inline u64 pinned_pieces(int k, u64 occupancy, u64 own, const u64* enemy) {
 constexpr T_square_sets black_pawns_attacking = pawn_attackers(1);
 constexpr T_square_sets white_pawns_attacking = pawn_attackers(-1);
 
+// The squares from the king at k (not included) to the nearest piece in direction d when
+// that piece is one of the sliders; empty otherwise.
+inline u64 checking_line(int d, int k, u64 occupancy, u64 sliders) {
+    if (!(ray[d][k] & sliders)) return 0;
+    const int t = nearest_on_ray(d, ray[d][k] & occupancy);
+    return sliders & square_mask[t] ? ray[d][k] ^ ray[d][t] : 0;
+}
+
+// Only the king can answer two checks at once, so two checkers leave no square. A king
+// attacked by nothing (the caller was wrong about the check) restricts nothing.
+u64 evasion_squares(int k, u64 occupancy, const u64* enemy, const T_square_sets& pawns_attacking) {
+    const u64 contact = (knight_attacks[k] & enemy[knight]) | (pawns_attacking[k] & enemy[pawn]) |
+                        (king_attacks[k] & enemy[king]);
+    int checkers = bit_count(contact);
+    u64 squares = contact;
+    const u64 straight_sliders = enemy[rook] | enemy[queen];
+    const u64 diagonal_sliders = enemy[bishop] | enemy[queen];
+    for (int d : all_straight)
+        if (const u64 line = checking_line(d, k, occupancy, straight_sliders)) {
+            ++checkers;
+            squares |= line;
+        }
+    for (int d : all_diagonal)
+        if (const u64 line = checking_line(d, k, occupancy, diagonal_sliders)) {
+            ++checkers;
+            squares |= line;
+        }
+    if (checkers == 0) return ~u64{0};
+    return checkers == 1 ? squares : 0;
+}
+
 constexpr int straight_from_rank_1[3] = {north, west, east};
 constexpr int diagonal_from_rank_1[2] = {north_east, north_west};
 constexpr int straight_from_rank_8[3] = {west, south, east};
@@ -116,6 +147,16 @@ u64 black_moves_to_test(const T_Bitboard& b, bool in_check) {
     if (in_check) return ~u64{0};
     const int k = bit_scan_forward(b.black_piece[king]);
     return b.black_piece[king] | pinned_pieces(k, b.all_piece, b.all_black_piece, b.white_piece);
+}
+
+u64 white_evasion_squares(const T_Bitboard& b) {
+    if (!b.white_piece[king]) return ~u64{0};
+    return evasion_squares(bit_scan_forward(b.white_piece[king]), b.all_piece, b.black_piece, black_pawns_attacking);
+}
+
+u64 black_evasion_squares(const T_Bitboard& b) {
+    if (!b.black_piece[king]) return ~u64{0};
+    return evasion_squares(bit_scan_forward(b.black_piece[king]), b.all_piece, b.white_piece, white_pawns_attacking);
 }
 
 // Only asked about squares of the first rank.

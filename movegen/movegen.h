@@ -59,6 +59,21 @@ u64 black_moves_to_test(const T_Bitboard& bitboard);
 u64 white_moves_to_test(const T_Bitboard& bitboard, bool in_check);
 u64 black_moves_to_test(const T_Bitboard& bitboard, bool in_check);
 
+// For a side in check: the squares a move of any piece but the king must reach to answer
+// the check, which are the checker's own and, for a checking slider, those between it
+// and the king; none when two pieces give check. In check most pseudo-legal moves are
+// illegal, and this rules out nearly all of them without making them. Every square when
+// the king is not attacked, or there is no king.
+u64 white_evasion_squares(const T_Bitboard& bitboard);
+u64 black_evasion_squares(const T_Bitboard& bitboard);
+
+// Whether move m can answer a check, given the evasion squares above: a move that can
+// not is illegal. King moves, castling included, and en passant, which lifts a pawn
+// from another square than the one it reaches, need the king test whatever they reach.
+inline bool may_answer_check(u32 m, u64 evasions) {
+    return (evasions & square_mask[move_to(m)]) || move_piece(m) == king || move_type(m) == move_en_passant;
+}
+
 // Leaf nodes of the legal move tree to `depth` (perft), for checking and timing the
 // generators, make/unmake and the king tests together.
 u64 perft_white(T_Bitboard& bitboard, int depth);

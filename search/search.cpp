@@ -214,14 +214,13 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
     T_quiet_stage quiets = order_moves_white(b, list, ply);
     const int late_move_threshold = list.tactical_count + 2;
     const u64 to_test = white_moves_to_test(b, in_check);
+    const u64 evasions = in_check ? white_evasion_squares(b) : ~u64{0};
 
     T_PV_line line;
     T_undo undo;
     for (int i = 0; i < list.count || later_quiets_white(b, list, quiets); ++i) {
         const u32 m = list.moves[i];
-        if (!make_legal_move_white(list, i, b, undo, to_test)) {
-            continue;
-        }
+        if ((in_check && !may_answer_check(m, evasions)) || !make_legal_move_white(list, i, b, undo, to_test)) continue;
         b.minor_square_sum = minor_sum + minor_square_change(m);
         ++state.nodes;
         legal_found = true;
@@ -330,14 +329,13 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
     T_quiet_stage quiets = order_moves_black(b, list, ply);
     const int late_move_threshold = list.tactical_count + 2;
     const u64 to_test = black_moves_to_test(b, in_check);
+    const u64 evasions = in_check ? black_evasion_squares(b) : ~u64{0};
 
     T_PV_line line;
     T_undo undo;
     for (int i = 0; i < list.count || later_quiets_black(b, list, quiets); ++i) {
         const u32 m = list.moves[i];
-        if (!make_legal_move_black(list, i, b, undo, to_test)) {
-            continue;
-        }
+        if ((in_check && !may_answer_check(m, evasions)) || !make_legal_move_black(list, i, b, undo, to_test)) continue;
         b.minor_square_sum = minor_sum - minor_square_change(m);
         ++state.nodes;
         legal_found = true;

@@ -236,6 +236,62 @@ TEST(KingAttacked, NearestPieceOnEachLineAndPawnsWithoutWrapping) {
     }
 }
 
+// The set of the squares named in the text, "all" for every square.
+u64 squares_named(const std::string& text) {
+    if (text == "all") return ~u64{0};
+    u64 set = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 3) set |= square_mask[(text[i] - 'a') + 8 * (text[i + 1] - '1')];
+    return set;
+}
+
+u64 mirrored(u64 set) {
+    u64 mirror = 0;
+    for (; set; set &= set - 1) mirror |= square_mask[bit_scan_forward(set) ^ 56];
+    return mirror;
+}
+
+// In check the search passes over the moves that cannot answer it without making them,
+// so the squares must be the checker's and its line's, and no move ruled out may be legal.
+TEST(EvasionSquares, CheckerAndLineOnlyAndNoLegalMoveRuledOut) {
+    const struct {
+        const char* fen;
+        const char* squares;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "a1 b1 c1 d1"},
+        {"4k3/8/8/8/7b/8/8/4K3 w - - 0 1", "f2 g3 h4"},
+        {"4k3/8/8/8/8/3n4/8/4K3 w - - 0 1", "d3"},
+        {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "d2"},
+        {"4r1k1/8/8/8/8/3n4/8/4K3 w - - 0 1", ""},  // two checks: the king must move
+        {"rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3", "b5 c6 d7"},
+        // The pawn giving check is taken en passant, on a square that is not its own.
+        {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", "d4"},
+        // A pinned piece may take the checker only by the king test.
+        {"4k3/8/8/8/1b6/8/3R4/r3K3 w - - 0 1", "a1 b1 c1 d1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "all"},  // no check
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", "all"},    // no king
+    };
+    for (const auto& c : cases) {
+        for (const bool flipped : {false, true}) {
+            const std::string fen = flipped ? flip_fen(c.fen) : c.fen;
+            SCOPED_TRACE(fen);
+            T_Bitboard b = position_from_fen(fen);
+            const bool white = b.colour_move == 1;
+            const u64 evasions = white ? white_evasion_squares(b) : black_evasion_squares(b);
+            const u64 expected = squares_named(c.squares);
+            EXPECT_EQ(evasions, flipped && expected != ~u64{0} ? mirrored(expected) : expected);
+            T_list_moves list;
+            generate_moves(b, list);
+            for (int i = 0; i < list.count; ++i) {
+                if (may_answer_check(list.moves[i], evasions)) continue;
+                T_undo undo;
+                const bool legal = white ? make_legal_move_white(list, i, b, undo) : make_legal_move_black(list, i, b, undo);
+                EXPECT_FALSE(legal) << move_text(list.moves[i]);
+                if (legal) white ? unmake_move_white(b, list, i, undo) : unmake_move_black(b, list, i, undo);
+            }
+        }
+    }
+}
+
 // Boards a FEN can describe but no game reaches. Every listed word must name a piece of
 // the side to move on its from-square, and the list must stay within its capacity.
 TEST(GenerateOddBoards, KinglessBoardsEdgePawnsAndOverfullLists) {
