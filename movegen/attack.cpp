@@ -88,8 +88,8 @@ inline u64 checking_line(int d, int k, u64 occupancy, u64 sliders) {
 // Only the king can answer two checks at once, so two checkers leave no square. A king
 // attacked by nothing (the caller was wrong about the check) restricts nothing.
 u64 evasion_squares(int k, u64 occupancy, const u64* enemy, const T_square_sets& pawns_attacking) {
-    const u64 contact = (knight_attacks[k] & enemy[knight]) | (pawns_attacking[k] & enemy[pawn]) |
-                        (king_attacks[k] & enemy[king]);
+    const u64 contact =
+        (knight_attacks[k] & enemy[knight]) | (pawns_attacking[k] & enemy[pawn]) | (king_attacks[k] & enemy[king]);
     int checkers = bit_count(contact);
     u64 squares = contact;
     const u64 straight_sliders = enemy[rook] | enemy[queen];

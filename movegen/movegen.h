@@ -67,8 +67,8 @@ u64 black_moves_to_test(const T_Bitboard& bitboard, bool in_check);
 u64 white_evasion_squares(const T_Bitboard& bitboard);
 u64 black_evasion_squares(const T_Bitboard& bitboard);
 
-// Whether move m can answer a check, given the evasion squares above: a move that can
-// not is illegal. King moves, castling included, and en passant, which lifts a pawn
+// Whether move m can answer a check, given the evasion squares above: a move that
+// cannot is illegal. King moves, castling included, and en passant, which lifts a pawn
 // from another square than the one it reaches, need the king test whatever they reach.
 inline bool may_answer_check(u32 m, u64 evasions) {
     return (evasions & square_mask[move_to(m)]) || move_piece(m) == king || move_type(m) == move_en_passant;

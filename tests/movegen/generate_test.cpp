@@ -284,7 +284,8 @@ TEST(EvasionSquares, CheckerAndLineOnlyAndNoLegalMoveRuledOut) {
             for (int i = 0; i < list.count; ++i) {
                 if (may_answer_check(list.moves[i], evasions)) continue;
                 T_undo undo;
-                const bool legal = white ? make_legal_move_white(list, i, b, undo) : make_legal_move_black(list, i, b, undo);
+                const bool legal =
+                    white ? make_legal_move_white(list, i, b, undo) : make_legal_move_black(list, i, b, undo);
                 EXPECT_FALSE(legal) << move_text(list.moves[i]);
                 if (legal) white ? unmake_move_white(b, list, i, undo) : unmake_move_black(b, list, i, undo);
             }
