@@ -278,7 +278,7 @@ TEST(EvasionSquares, CheckerAndLineOnlyAndNoLegalMoveRuledOut) {
             const bool white = b.colour_move == 1;
             const u64 evasions = white ? white_evasion_squares(b) : black_evasion_squares(b);
             const u64 expected = squares_named(c.squares);
-            EXPECT_EQ(evasions, flipped && expected != ~u64{0} ? mirrored(expected) : expected);
+            EXPECT_EQ(evasions, flipped ? mirrored(expected) : expected);
             T_list_moves list;
             generate_moves(b, list);
             for (int i = 0; i < list.count; ++i) {
