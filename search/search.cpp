@@ -53,9 +53,17 @@ inline bool null_move_allowed(const T_search_state& state, int horizon, int ply,
 // moves and, of the hash move and the killers, those that are quiet moves here: ordered
 // as below, each lands where it would in the whole list, and the other quiet moves
 // follow them in generation order once they are generated.
+//
+// Most nodes cut off on their first move, and unless the hash move is listed that move is
+// the best tactical move, which the sort's first pass finds: the rest of the ordering then
+// waits until the search gets past it. The hash move is read before that move is searched,
+// since its subtree may take over the table's slot.
 struct T_quiet_stage {
-    bool pending;  // the other quiet moves are still to be generated
-    int held;      // quiet moves in the list ahead of their turn
+    bool first_only;  // only the first move is in its place yet
+    bool pending;     // the other quiet moves are still to be generated
+    bool hash_quiet;  // the hash move is a quiet move listed here
+    u32 hash;         // the hash move, 0 for none
+    int held;         // quiet moves in the list ahead of their turn
     u32 moves[3];
 };
 
@@ -101,29 +109,56 @@ inline void order_held_moves(T_list_moves& list, u32 hash_move, int ply) {
     move_to_index(list, hash_move, 0);
 }
 
-// Sorts the tactical moves and orders the list, with the quiet moves held back when the
-// list has room for all of them whatever they are.
-inline T_quiet_stage order_moves_white(const T_Bitboard& b, T_list_moves& list, int ply) {
-    sort_tactical(list);
-    const u32 wanted[3] = {killer_move_1[ply], killer_move_2[ply], hash_move(b.hash_key)};
-    T_quiet_stage stage{};
+inline bool tactical_listed(const T_list_moves& list, u32 m) {
+    for (int j = 0; j < list.tactical_count; ++j)
+        if (list.moves[j] == m) return true;
+    return false;
+}
+
+// Sorts the tactical moves, their first pass done, and orders the list, with the quiet
+// moves held back when the list has room for all of them whatever they are.
+inline void order_moves_white(const T_Bitboard& b, T_list_moves& list, int ply, T_quiet_stage& stage) {
+    stage.first_only = false;
+    for (int i = 1; i < list.tactical_count - 1; ++i) sort_tactical_step(list, i);
+    const u32 wanted[3] = {killer_move_1[ply], killer_move_2[ply], stage.hash};
     bool listed[3] = {};
     const bool room = list.count + quiet_moves_at_most(b.white_piece) <= max_moves;
-    for (int w = 0; room && w < 3; ++w) listed[w] = wanted[w] && quiet_listed_white(b, wanted[w]);
+    for (int w = 0; room && w < 2; ++w) listed[w] = wanted[w] && quiet_listed_white(b, wanted[w]);
+    listed[2] = room && stage.hash_quiet;
     if (!room || !hold_quiets(list, wanted, listed, stage)) generate_quiet_white(b, list);
-    order_held_moves(list, wanted[2], ply);
+    order_held_moves(list, stage.hash, ply);
+}
+
+inline void order_moves_black(const T_Bitboard& b, T_list_moves& list, int ply, T_quiet_stage& stage) {
+    stage.first_only = false;
+    for (int i = 1; i < list.tactical_count - 1; ++i) sort_tactical_step(list, i);
+    const u32 wanted[3] = {killer_move_1[ply], killer_move_2[ply], stage.hash};
+    bool listed[3] = {};
+    const bool room = list.count + quiet_moves_at_most(b.black_piece) <= max_moves;
+    for (int w = 0; room && w < 2; ++w) listed[w] = wanted[w] && quiet_listed_black(b, wanted[w]);
+    listed[2] = room && stage.hash_quiet;
+    if (!room || !hold_quiets(list, wanted, listed, stage)) generate_quiet_black(b, list);
+    order_held_moves(list, stage.hash, ply);
+}
+
+// Puts the first move in its place, and the others too unless it is the best tactical move.
+inline T_quiet_stage first_move_white(const T_Bitboard& b, T_list_moves& list, int ply) {
+    T_quiet_stage stage{};
+    sort_tactical_step(list, 0);
+    stage.hash = hash_move(b.hash_key);
+    stage.hash_quiet = stage.hash && quiet_listed_white(b, stage.hash);
+    stage.first_only = list.tactical_count && !stage.hash_quiet && !(stage.hash && tactical_listed(list, stage.hash));
+    if (!stage.first_only) order_moves_white(b, list, ply, stage);
     return stage;
 }
 
-inline T_quiet_stage order_moves_black(const T_Bitboard& b, T_list_moves& list, int ply) {
-    sort_tactical(list);
-    const u32 wanted[3] = {killer_move_1[ply], killer_move_2[ply], hash_move(b.hash_key)};
+inline T_quiet_stage first_move_black(const T_Bitboard& b, T_list_moves& list, int ply) {
     T_quiet_stage stage{};
-    bool listed[3] = {};
-    const bool room = list.count + quiet_moves_at_most(b.black_piece) <= max_moves;
-    for (int w = 0; room && w < 3; ++w) listed[w] = wanted[w] && quiet_listed_black(b, wanted[w]);
-    if (!room || !hold_quiets(list, wanted, listed, stage)) generate_quiet_black(b, list);
-    order_held_moves(list, wanted[2], ply);
+    sort_tactical_step(list, 0);
+    stage.hash = hash_move(b.hash_key);
+    stage.hash_quiet = stage.hash && quiet_listed_black(b, stage.hash);
+    stage.first_only = list.tactical_count && !stage.hash_quiet && !(stage.hash && tactical_listed(list, stage.hash));
+    if (!stage.first_only) order_moves_black(b, list, ply, stage);
     return stage;
 }
 
@@ -145,6 +180,18 @@ inline bool later_quiets_black(const T_Bitboard& b, T_list_moves& list, T_quiet_
     generate_quiet_black(b, list);
     drop_held(list, start, stage);
     return start < list.count;
+}
+
+// Whether the list has a move i: the ordering is finished once the search is past the
+// first move, and the held-back quiet moves come in once it has run through the list.
+inline bool more_moves_white(const T_Bitboard& b, T_list_moves& list, T_quiet_stage& stage, int i, int ply) {
+    if (stage.first_only && i > 0) order_moves_white(b, list, ply, stage);
+    return i < list.count || later_quiets_white(b, list, stage);
+}
+
+inline bool more_moves_black(const T_Bitboard& b, T_list_moves& list, T_quiet_stage& stage, int i, int ply) {
+    if (stage.first_only && i > 0) order_moves_black(b, list, ply, stage);
+    return i < list.count || later_quiets_black(b, list, stage);
 }
 
 // On the principal variation, winning or even captures are searched a ply deeper.
@@ -211,14 +258,14 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
 
     T_list_moves list;
     generate_tactical_white(b, list);
-    T_quiet_stage quiets = order_moves_white(b, list, ply);
+    T_quiet_stage quiets = first_move_white(b, list, ply);
     const int late_move_threshold = list.tactical_count + 2;
     const u64 to_test = white_moves_to_test(b, in_check);
     const u64 evasions = in_check ? white_evasion_squares(b) : ~u64{0};
 
     T_PV_line line;
     T_undo undo;
-    for (int i = 0; i < list.count || later_quiets_white(b, list, quiets); ++i) {
+    for (int i = 0; more_moves_white(b, list, quiets, i, ply); ++i) {
         const u32 m = list.moves[i];
         if ((in_check && !may_answer_check(m, evasions)) || !make_legal_move_white(list, i, b, undo, to_test)) continue;
         b.minor_square_sum = minor_sum + minor_square_change(m);
@@ -326,14 +373,14 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
 
     T_list_moves list;
     generate_tactical_black(b, list);
-    T_quiet_stage quiets = order_moves_black(b, list, ply);
+    T_quiet_stage quiets = first_move_black(b, list, ply);
     const int late_move_threshold = list.tactical_count + 2;
     const u64 to_test = black_moves_to_test(b, in_check);
     const u64 evasions = in_check ? black_evasion_squares(b) : ~u64{0};
 
     T_PV_line line;
     T_undo undo;
-    for (int i = 0; i < list.count || later_quiets_black(b, list, quiets); ++i) {
+    for (int i = 0; more_moves_black(b, list, quiets, i, ply); ++i) {
         const u32 m = list.moves[i];
         if ((in_check && !may_answer_check(m, evasions)) || !make_legal_move_black(list, i, b, undo, to_test)) continue;
         b.minor_square_sum = minor_sum - minor_square_change(m);
