@@ -56,8 +56,7 @@ inline bool null_move_allowed(const T_search_state& state, int horizon, int ply,
 //
 // Most nodes cut off on their first move, and unless the hash move is listed that move is
 // the best tactical move, which the sort's first pass finds: the rest of the ordering then
-// waits until the search gets past it. The hash move is read before that move is searched,
-// since its subtree may take over the table's slot.
+// waits until the search gets past it.
 struct T_quiet_stage {
     bool first_only;  // only the first move is in its place yet
     bool pending;     // the other quiet moves are still to be generated
