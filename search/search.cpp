@@ -108,10 +108,13 @@ inline void order_held_moves(T_list_moves& list, u32 hash_move, int ply) {
     move_to_index(list, hash_move, 0);
 }
 
-inline bool tactical_listed(const T_list_moves& list, u32 m) {
-    for (int j = 0; j < list.tactical_count; ++j)
-        if (list.moves[j] == m) return true;
-    return false;
+// Whether the whole order starts with the best tactical move: there is one, and no listed
+// hash move goes in front of it.
+inline bool best_tactical_leads(const T_list_moves& list, const T_quiet_stage& stage) {
+    if (!list.tactical_count || stage.hash_quiet) return false;
+    for (int j = 0; stage.hash && j < list.tactical_count; ++j)
+        if (list.moves[j] == stage.hash) return false;
+    return true;
 }
 
 // Sorts the tactical moves, their first pass done, and orders the list, with the quiet
@@ -146,7 +149,7 @@ inline T_quiet_stage first_move_white(const T_Bitboard& b, T_list_moves& list, i
     sort_tactical_step(list, 0);
     stage.hash = hash_move(b.hash_key);
     stage.hash_quiet = stage.hash && quiet_listed_white(b, stage.hash);
-    stage.first_only = list.tactical_count && !stage.hash_quiet && !(stage.hash && tactical_listed(list, stage.hash));
+    stage.first_only = best_tactical_leads(list, stage);
     if (!stage.first_only) order_moves_white(b, list, ply, stage);
     return stage;
 }
@@ -156,7 +159,7 @@ inline T_quiet_stage first_move_black(const T_Bitboard& b, T_list_moves& list, i
     sort_tactical_step(list, 0);
     stage.hash = hash_move(b.hash_key);
     stage.hash_quiet = stage.hash && quiet_listed_black(b, stage.hash);
-    stage.first_only = list.tactical_count && !stage.hash_quiet && !(stage.hash && tactical_listed(list, stage.hash));
+    stage.first_only = best_tactical_leads(list, stage);
     if (!stage.first_only) order_moves_black(b, list, ply, stage);
     return stage;
 }
