@@ -170,6 +170,17 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     T_list_moves list;
     generate_moves(b, list);
     restrict_root_moves(b, list, limits);
+    // A level that picks this move at a glance searches only the move it picked: the
+    // reports then show what the move is worth, and every limit works as usual.
+    if (limited) {
+        const int glanced = strength_glance(level, b, list);
+        if (glanced >= 0) {
+            T_list_moves only;
+            only.count = only.tactical_count = 0;
+            append_move(only, list, glanced);
+            list = only;
+        }
+    }
     const u32 fallback_move = first_legal_move(b, list);
     // More lines than legal moves cannot be found; one line is the ordinary search.
     const std::int32_t multipv = option_value(option_multipv);
