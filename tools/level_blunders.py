@@ -5,7 +5,8 @@ Each level searches each position of two small sets many times, as in a game (a 
 clock with an increment, a new game before each search). A full-strength Morvane judges
 every answer: in a mate-in-one position the answer misses when the position after it is
 not checkmate; in a position where the side to move has a piece en prise the answer
-leaves it to be taken when it is at least two pawns worse than the best move at depth 8.
+leaves it to be taken when it is at least one and a half pawns worse than the best move at
+depth 8.
 
     tools/level_blunders.py build/morvane [searches per position] [level ...]
 """
@@ -25,7 +26,7 @@ PIECE_EN_PRISE = [
     "rn1qkbnr/ppp1pppp/8/3p4/3P2b1/5P2/PPP1P1PP/RNBQKBNR b KQkq - 0 3",
     "r1bqkbnr/pppp1ppp/8/4p3/3nP3/2P2N2/PP1P1PPP/RNBQKB1R b KQkq - 0 4",
     "rnb1kbnr/pppp1ppp/8/4p3/3Pq3/2N5/PPP1PPPP/R1BQKBNR b KQkq - 1 3",
-    "r1bqkb1r/pppp1ppp/2n2n2/4P3/8/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 4",
+    "rnbqkb1r/pppppppp/5n2/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2",
 ]
 
 
@@ -107,7 +108,7 @@ def main():
         go = "go wtime 10000 btime 10000 winc 100 binc 100"
         missed = sum(not mates(fen, level.search(f"position fen {fen}", go)[0])
                      for fen in MATE_IN_ONE for _ in range(searches))
-        hung = sum(loss(fen, level.search(f"position fen {fen}", go)[0]) >= 200
+        hung = sum(loss(fen, level.search(f"position fen {fen}", go)[0]) >= 150
                    for fen in PIECE_EN_PRISE for _ in range(searches))
         level.close()
         total_mates, total_hangs = len(MATE_IN_ONE) * searches, len(PIECE_EN_PRISE) * searches
