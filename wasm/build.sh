@@ -70,13 +70,13 @@ for p in "${pids[@]}"; do wait "$p"; done
 "${cxx[@]}" "${objects[@]}" "$out/obj/tools_perft.cpp.o" "${link[@]}" -o "$out/morvane-perft-raw.wasm"
 "${cxx[@]}" "${objects[@]}" "$out/obj/tools_bench.cpp.o" "${link[@]}" -o "$out/morvane-bench-raw.wasm"
 
-# Asyncify lets the two input imports suspend the module while JavaScript delivers
+# Asyncify lets the two imports that wait suspend the module while JavaScript delivers
 # messages; the engine calls no function through a pointer on the way to them.
-asyncify=(--asyncify --pass-arg=asyncify-imports@morvane.read_input,morvane.input_pending
+asyncify=(--asyncify --pass-arg=asyncify-imports@morvane.read_input,morvane.yield_turn
   --pass-arg=asyncify-ignore-indirect)
 wasm-opt "$out/morvane-raw.wasm" -O3 "${asyncify[@]}" -O3 --strip-debug --strip-producers -o "$package/morvane.wasm"
-# Node's workers may block while they wait, so there the engine needs no Asyncify and
-# runs without its cost (runtime.js, worker.js).
+# Without Asyncify and its cost: for Node's workers, which may block while they wait, and
+# for browsers that suspend the module themselves (JSPI; runtime.js, worker.js).
 wasm-opt "$out/morvane-raw.wasm" -O3 --strip-debug --strip-producers -o "$package/morvane-node.wasm"
 for tool in perft bench; do
   wasm-opt "$out/morvane-$tool-raw.wasm" -O3 "${asyncify[@]}" -O3 --strip-debug -o "$out/morvane-$tool.wasm"
@@ -85,7 +85,8 @@ done
 cp LICENSE "$package/LICENSE"
 if [ "$package" != "$root/wasm" ]; then
   mkdir -p "$package/bin"
-  cp wasm/package.json wasm/index.js wasm/index.d.ts wasm/runtime.js wasm/worker.js wasm/README.md "$package/"
+  cp wasm/package.json wasm/index.js wasm/node.js wasm/engine.js wasm/index.d.ts wasm/runtime.js wasm/worker.js \
+    wasm/node-worker.js wasm/README.md "$package/"
   cp wasm/bin/morvane-wasm.js "$package/bin/"
 fi
 size=$(stat -c %s "$package/morvane.wasm")
