@@ -37,11 +37,13 @@ fi
 # The stack holds the search's move lists, a few kilobytes a ply; 4 MB is room for the
 # deepest line the search can reach, and first in memory, so that running past it traps
 # instead of writing over the engine's data.
-cxx=(clang++-19 --target=wasm32-wasi -std=c++20 -O3 -fno-exceptions ${MORVANE_WASM_CXXFLAGS:-} -Wall -Wextra -Wpedantic -Werror
+cxx=(clang++-19 --target=wasm32-wasi -std=c++20 -O3 -flto -fno-exceptions ${MORVANE_WASM_CXXFLAGS:-} -Wall -Wextra -Wpedantic -Werror
   -I"$root")
-# The platform wraps the table's sizing (platform_wasm.cpp). -O0 here only keeps clang from
-# running wasm-opt itself: the objects are optimised already, and wasm-opt runs below.
-link=(-O0 -Wl,-z,stack-size=4194304 -Wl,--stack-first -Wl,--wrap=_Z11hash_resizei -Wl,--wrap=_Z19hash_create_defaultv)
+# The platform wraps the table's sizing (platform_wasm.cpp). The objects are LLVM's own
+# code, optimised once more across files at the link (--lto-O3), as the native Release build
+# is: some 4% more nodes per second. -O0 here only keeps clang from running wasm-opt
+# itself: wasm-opt runs below.
+link=(-O0 -Wl,--lto-O3 -Wl,-z,stack-size=4194304 -Wl,--stack-first -Wl,--wrap=_Z11hash_resizei -Wl,--wrap=_Z19hash_create_defaultv)
 
 # The sources of morvane_core in CMakeLists.txt, with this platform in place of platform.cpp.
 mapfile -t sources < <(sed -n '/^set(morvane_core_sources$/,/^)$/p' CMakeLists.txt | sed -n 's/^  \(.*\.cpp\)$/\1/p' |
