@@ -5,8 +5,9 @@
 // Asyncify). On a shared machine noise only ever slows a run down: quote the best runs.
 //
 //   node tools/compare_browser_speed.mjs [--browser chromium|firefox] [--runs 5] [--depth 12]
-//        [--port 8100] [--native build/morvane] [--package wasm]
+//        [--port 8100] [--native build/morvane] [--package wasm] [--jspi off]
 //
+// --jspi off serves a worker.js that takes the Asyncify path whatever the browser has.
 // Needs build/morvane (the README's first command), wasm/ built (wasm/build.sh), the browser
 // (Debian's chromium or firefox-esr) and puppeteer-core from tests/web (npm ci there).
 import { spawn } from "node:child_process";
@@ -19,7 +20,7 @@ import { createInterface } from "node:readline";
 import { mkdtempSync, rmSync } from "node:fs";
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "..");
-const settings = { browser: "chromium", runs: "5", depth: "12", port: "8100", native: "build/morvane", package: "wasm" };
+const settings = { browser: "chromium", runs: "5", depth: "12", port: "8100", native: "build/morvane", package: "wasm", jspi: "on" };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i += 2) settings[argv[i].replace(/^--/, "")] = argv[i + 1];
 const runs = Number(settings.runs);
@@ -69,7 +70,8 @@ const types = { ".js": "text/javascript", ".wasm": "application/wasm", ".html": 
 const server = createServer(async (request, response) => {
   const url = new URL(request.url, "http://localhost");
   try {
-    const body = url.pathname === "/" ? page : await readFile(path.join(package_dir, url.pathname.replace(/^\/morvane\//, "")));
+    let body = url.pathname === "/" ? page : await readFile(path.join(package_dir, url.pathname.replace(/^\/morvane\//, "")));
+    if (url.pathname === "/morvane/worker.js" && settings.jspi === "off") body = String(body).replace("const jspi = has_jspi();", "const jspi = false;");
     response.writeHead(200, { "content-type": types[path.extname(url.pathname)] ?? "text/html" });
     response.end(body);
   } catch {
