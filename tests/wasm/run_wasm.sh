@@ -33,13 +33,13 @@ node tests/wasm/engine_test.mjs "$PWD/build/morvane" "$PWD/wasm" "$PWD/build-was
 echo "== Node: the fuzz corpus through morvane-wasm"
 node tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
 
-echo "== The page in headless Chromium"
-bash web/build.sh
 (cd tests/web && npm ci --no-audit --no-fund)
 echo "== createEngine in a page: the path taken, and what a broken install rejects with"
 node tests/wasm/browser_errors_test.mjs "$PWD/wasm" "$(command -v chromium)" chromium
 if command -v firefox-esr >/dev/null; then
   node tests/wasm/browser_errors_test.mjs "$PWD/wasm" "$(command -v firefox-esr)" firefox
 fi
+echo "== The page in headless Chromium"
+bash web/build.sh
 node tests/web/page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
 echo "== WebAssembly stage: $((SECONDS - start)) s"
