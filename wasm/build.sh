@@ -85,7 +85,7 @@ done
 cp LICENSE "$package/LICENSE"
 if [ "$package" != "$root/wasm" ]; then
   mkdir -p "$package/bin"
-  cp wasm/package.json wasm/index.js wasm/index.d.ts wasm/runtime.js wasm/worker.js wasm/README.md "$package/"
+  cp wasm/package.json wasm/index.js wasm/index.d.ts wasm/runtime.js wasm/search.js wasm/worker.js wasm/README.md "$package/"
   cp wasm/bin/morvane-wasm.js "$package/bin/"
 fi
 size=$(stat -c %s "$package/morvane.wasm")

@@ -1,6 +1,8 @@
 // createEngine(): the engine in a worker, in Node (worker_threads) or in a browser (a
 // module Web Worker), the worker and the engine's module found beside this file. In a
 // browser the engine needs no SharedArrayBuffer, so any static server will do.
+import { add_search_api } from "./search.js";
+
 const in_node = typeof process === "object" && typeof process.versions?.node === "string";
 
 export async function createEngine(options = {}) {
@@ -41,7 +43,7 @@ export async function createEngine(options = {}) {
     post = (line) => worker.postMessage(line);
   }
 
-  return {
+  return add_search_api({
     postMessage(line) {
       if (!ended) post(String(line));
     },
@@ -58,5 +60,5 @@ export async function createEngine(options = {}) {
       }
     },
     exited,
-  };
+  });
 }
