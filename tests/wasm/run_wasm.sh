@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI's WebAssembly stage: builds the engine for WebAssembly (wasm/build.sh), tests it in
 # Node through the morvane-wasm command and createEngine() against the native engine
-# (build/morvane, built first when missing), replays the fuzz corpus through it, builds the
+# (build/morvane, built first when missing), replays the fuzz corpus through it, tests the
+# promise API (search(), with chess.js to judge the moves), builds the
 # page (web/build.sh) and tests it in headless Chromium. Installs what is missing with
 # apt-get (as root), as .ci/run does; the npm packages come pinned by their lockfiles.
 # Screenshots of the page land in build-wasm/screenshots/.
@@ -32,8 +33,11 @@ node tests/wasm/engine_test.mjs "$PWD/build/morvane" "$PWD/wasm" "$PWD/build-was
 echo "== Node: the fuzz corpus through morvane-wasm"
 node tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
 
+(cd tests/web && npm ci --no-audit --no-fund)
+echo "== Node: the promise API, search() and stop()"
+node tests/wasm/search_test.mjs "$PWD/wasm" "$PWD/tests/web/node_modules"
+
 echo "== The page in headless Chromium"
 bash web/build.sh
-(cd tests/web && npm ci --no-audit --no-fund)
 node tests/web/page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
 echo "== WebAssembly stage: $((SECONDS - start)) s"
