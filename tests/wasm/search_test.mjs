@@ -72,7 +72,7 @@ function scripted_engine(option_lines) {
   return add_search_api(engine);
 }
 
-describe("the lines sent", () => {
+describe("the lines sent", { timeout: 10000 }, () => {
   const options = [
     "option name Hash type spin default 1 min 1 max 1024",
     "option name MultiPV type spin default 1 min 1 max 32",
@@ -111,7 +111,8 @@ describe("the lines sent", () => {
   });
 });
 
-describe("createEngine().search", () => {
+// A search that never ends is a failure, not a hang.
+describe("createEngine().search", { timeout: 60000 }, () => {
   let engine;
   before(async () => {
     engine = await createEngine();
@@ -184,12 +185,19 @@ describe("createEngine().search", () => {
   test("stop() and an aborted signal end an endless search with a legal move", async () => {
     const fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
     const controller = new AbortController();
-    const endings = [["stop()", {}, () => engine.stop()], ["abort", { signal: controller.signal }, () => controller.abort()]];
-    for (const [name, extra, end] of endings) {
+    const endings = [
+      ["stop()", {}, () => engine.stop(), 400],
+      ["abort", { signal: controller.signal }, () => controller.abort(), 400],
+      // Before its "go" has even been sent.
+      ["stop() at once", {}, () => engine.stop(), 0],
+    ];
+    for (const [name, extra, end, ms] of endings) {
       let settled = false;
       const running = engine.search({ fen, ...extra }).finally(() => (settled = true));
-      await sleep(400);
-      assert.equal(settled, false, `${name}: the search waits for its end`);
+      if (ms > 0) {
+        await sleep(ms);
+        assert.equal(settled, false, `${name}: the search waits for its end`);
+      }
       end();
       const result = await running;
       assert.ok(legal_moves(fen).includes(result.bestmove), `${name}: ${result.bestmove}`);
@@ -256,6 +264,17 @@ describe("createEngine().search", () => {
     assert.ok(legal_moves().includes(result.bestmove));
   });
 
+  test("the longest position line the engine reads is sent, one move more is refused", async () => {
+    // "position fen " and the FEN, " moves ", then five bytes a move but the last: 65,535 bytes.
+    const moves = Array.from({ length: 13092 }, (_, i) => ["g1f3", "g8f6", "f3g1", "f6g8"][i % 4]);
+    assert.equal(`position fen ${start} moves ${moves.join(" ")}`.length, 65535);
+    const longest = await engine.search({ fen: start, moves, depth: 2 });
+    assert.ok(legal_moves().includes(longest.bestmove));
+    // One byte more: the full-move number 10.
+    await assert.rejects(engine.search({ fen: start.replace(/ 1$/, " 10"), moves, depth: 2 }), /65536 bytes/);
+    assert.equal((await engine.search({ depth: 2 })).lines[0].depth, 2);
+  });
+
   test("a callback that throws ends its search, which rejects with that error", async () => {
     const fault = new Error("the caller's bug");
     await assert.rejects(engine.search({ onInfo: () => { throw fault; } }), (e) => e === fault);
@@ -263,7 +282,7 @@ describe("createEngine().search", () => {
   });
 });
 
-test("the engine's end rejects the running search, the waiting ones and any later one", async () => {
+test("the engine's end rejects the running search, the waiting ones and any later one", { timeout: 30000 }, async () => {
   for (const [name, end] of [["quit", (e) => e.postMessage("quit")], ["terminate()", (e) => e.terminate()]]) {
     const engine = await createEngine();
     const running = engine.search({});
