@@ -9,7 +9,7 @@ import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
 const [package_dir, modules_dir] = process.argv.slice(2);
-const { createEngine } = await import(pathToFileURL(`${package_dir}/index.js`).href);
+const { createEngine } = await import(pathToFileURL(`${package_dir}/node.js`).href);
 const { add_search_api, parse_info } = await import(pathToFileURL(`${package_dir}/search.js`).href);
 const { Chess } = createRequire(path.join(modules_dir, "x.js"))("chess.js");
 
