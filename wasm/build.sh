@@ -87,7 +87,7 @@ done
 cp LICENSE "$package/LICENSE"
 if [ "$package" != "$root/wasm" ]; then
   mkdir -p "$package/bin"
-  cp wasm/package.json wasm/index.js wasm/node.js wasm/engine.js wasm/index.d.ts wasm/runtime.js wasm/worker.js \
+  cp wasm/package.json wasm/index.js wasm/node.js wasm/engine.js wasm/search.js wasm/index.d.ts wasm/runtime.js wasm/worker.js \
     wasm/node-worker.js wasm/README.md "$package/"
   cp wasm/bin/morvane-wasm.js "$package/bin/"
 fi

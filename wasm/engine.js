@@ -2,6 +2,7 @@
 // in Node (node.js): lines in and out, its end, and which path the worker took. It resolves
 // only once the worker says that the engine has started, and rejects with an Error that
 // says what failed when the worker could not start it or did not start at all.
+import { add_search_api } from "./search.js";
 
 // A worker that neither starts nor fails within this time is taken as lost. A module of
 // some 140 KB needs far less even on a slow line; a load that fails is told at once.
@@ -57,7 +58,7 @@ export function connect(worker) {
         } else if (data?.ready === true && !started && !ended) {
           started = true;
           clearTimeout(timer);
-          resolve(engine(data.runtime));
+          resolve(add_search_api(engine(data.runtime)));
         } else if (typeof data?.exit === "number") {
           end(data.exit, data.error);
         }

@@ -228,7 +228,7 @@ test("npm pack: the engine's version, MIT, only the files a user needs; installe
     assert.equal(packed.version, version);
     assert.deepEqual(packed.files.map((f) => f.path).sort(), [
       "LICENSE", "README.md", "bin/morvane-wasm.js", "engine.js", "index.d.ts", "index.js", "morvane-node.wasm", "morvane.wasm", "node-worker.js", "node.js",
-      "package.json", "runtime.js", "worker.js",
+      "package.json", "runtime.js", "search.js", "worker.js",
     ]);
     const manifest = JSON.parse(readFileSync(`${package_dir}/package.json`, "utf8"));
     assert.equal(manifest.license, "MIT");
