@@ -175,11 +175,12 @@ bool is_repetition(int ply);
 // Milliseconds on a monotonic clock.
 std::int64_t now_ms();
 
-// The time one move may take, from the side to move's clock or the fixed move time, and
-// how long the search may run before it is stopped: one iteration 50 budgets, or, with an
-// increment or a number of moves to go, the whole search that long after the "go" (a
-// deadline, as a move time's). The Move Overhead option is held back from the clock and
-// the move time first.
+// The time one move may take, from the side to move's clock or the fixed move time (with
+// both, the clock's, or the move time when shorter: the move time's own deadline comes on
+// top), and how long the search may run before it is stopped: one iteration 50 budgets,
+// or, with an increment or a number of moves to go, the whole search that long after the
+// "go" (a deadline, as a move time's). The Move Overhead option is held back from the
+// clock and the move time first.
 struct T_time_budget {
     bool given;                 // false: no clock and no move time for the side to move
     std::int64_t ms;            // rounded down; the search compares whole milliseconds
