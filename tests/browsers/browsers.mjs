@@ -56,7 +56,7 @@ const webkit_driver_ports = [4441, 4445];
 // rejections nobody handled, console.error, and files that failed to load.
 const error_hook = `<script>(() => {
   const errors = (window.__morvane_errors = []);
-  const text = (v) => (v instanceof Error ? String(v) + (v.stack ? "\n" + v.stack : "") : String(v));
+  const text = (v) => (v instanceof Error ? String(v) + (v.stack ? "\\n" + v.stack : "") : String(v));
   addEventListener("error", (e) => {
     if (e.target && e.target !== window) errors.push("failed to load " + (e.target.src || e.target.href || e.target.tagName));
     else errors.push(text(e.error ?? e.message));
