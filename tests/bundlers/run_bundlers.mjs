@@ -1,0 +1,214 @@
+// The npm package as a web developer meets it: packed, installed into a small app per
+// bundler (each bundler pinned by the app's lockfile), built with no bundler configuration,
+// served from loopback and run in a browser, where the app starts the engine, searches to
+// depth 8 and stops an endless search. Every move the engine gives is judged by chess.js.
+//
+//   node tests/bundlers/run_bundlers.mjs [--package DIR] [--work DIR] [--bundlers a,b]
+//                                        [--browsers chromium,firefox,webkit]
+//                                        [--all-browsers a,b] [--dev]
+//
+// --package: the package folder to pack (default wasm/, after wasm/build.sh). --work: the
+// scratch folder (default build-wasm/bundlers; emptied first). --bundlers: the apps to run
+// (default all: the folders beside this file). --browsers: where every app runs (default
+// chromium); --all-browsers: apps that also run in every browser named (default vite8, in
+// chromium, firefox and webkit). --dev: also Vite's dev servers.
+//
+// The package goes in after `npm ci` with `npm install --no-save` of the fresh tarball: a
+// lockfile that named a tarball of the same version could be served old contents from npm's
+// cache. The installed files are then compared byte for byte with the packed ones.
+// Needs tests/browsers' packages (`npm ci` there). Exits 1 when any app fails.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { browser_names, launch, serve } from "../browsers/browsers.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, "../..");
+const { Chess } = await import(pathToFileURL(createRequire(path.join(here, "../browsers/")).resolve("chess.js")));
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i < 0 ? fallback : args[i + 1];
+};
+const list = (text) => text.split(",").filter(Boolean);
+const package_dir = path.resolve(option("--package", path.join(repo, "wasm")));
+const work = path.resolve(option("--work", path.join(repo, "build-wasm/bundlers")));
+const bundlers = list(option("--bundlers", readdirSync(here).filter((d) => existsSync(path.join(here, d, "package-lock.json"))).join(",")));
+const browsers = list(option("--browsers", "chromium"));
+const all_browsers = list(option("--all-browsers", "vite8"));
+const dev = args.includes("--dev");
+for (const b of [...browsers]) assert(browser_names.includes(b), `unknown browser ${b}`);
+
+const quiet = { stdio: ["ignore", "pipe", "pipe"], encoding: "utf8", maxBuffer: 64 << 20 };
+function run(command, argv, cwd) {
+  try {
+    return execFileSync(command, argv, { ...quiet, cwd });
+  } catch (error) {
+    const output = `${error.stdout ?? ""}${error.stderr ?? ""}`.trim().split("\n");
+    throw new Error(`${command} ${argv.join(" ")} failed:\n    ${output.slice(-25).join("\n    ")}`);
+  }
+}
+
+function files_under(dir, base = dir) {
+  return readdirSync(dir).flatMap((name) => {
+    const file = path.join(dir, name);
+    return statSync(file).isDirectory() ? files_under(file, base) : [path.relative(base, file)];
+  });
+}
+
+// The tarball, and the files in it as npm packed them.
+rmSync(work, { recursive: true, force: true });
+mkdirSync(path.join(work, "packed"), { recursive: true });
+const [packed] = JSON.parse(run("npm", ["pack", package_dir, "--pack-destination", work, "--json"], work));
+const tarball = path.join(work, packed.filename);
+run("tar", ["-xzf", tarball, "-C", path.join(work, "packed")]);
+const packed_files = files_under(path.join(work, "packed/package")).sort();
+console.log(`packed ${packed.filename}: ${packed_files.length} files, ${packed.size} bytes (from ${package_dir})`);
+
+function check_installed(app_dir) {
+  const installed = path.join(app_dir, "node_modules/morvane");
+  assert.deepEqual(files_under(installed).sort(), packed_files, "the installed package has the packed files");
+  for (const f of packed_files) {
+    assert(readFileSync(path.join(installed, f)).equals(readFileSync(path.join(work, "packed/package", f))), `installed ${f} differs from the packed one`);
+  }
+}
+
+// What the app left in the page, judged: uciok, a legal move after depth 8, a legal move
+// that answers stop during the endless search and comes only after it.
+function judge(app) {
+  assert.equal(app.error, null, `the app failed: ${app.error}`);
+  const lines = app.lines.map((l) => l.line);
+  assert(lines.some((l) => l.startsWith("uciok")), "uciok");
+  assert(lines.some((l) => /^info +(.* )?depth 8 (.* )?pv /.test(l)), "a line of the search at depth 8");
+  const depth_move = app.depth_bestmove.split(" ")[1];
+  const game = new Chess(app.depth_fen);
+  assert.doesNotThrow(() => game.move(depth_move), `bestmove ${depth_move} is legal in ${app.depth_fen}`);
+  const stop_move = app.stop_bestmove.split(" ")[1];
+  assert.doesNotThrow(() => new Chess().move(stop_move), `bestmove ${stop_move} after stop is legal from the start`);
+  const endless = app.lines.filter((l) => l.line.startsWith("bestmove")).at(-1);
+  assert(endless.at >= app.stop_sent_at, "the endless search gave its move only after stop");
+  assert.equal(app.exit, 1, "quit ends the engine with its native status after quit, 1");
+  return { depth_move, stop_move, stop_ms: app.stop_answered_at - app.stop_sent_at };
+}
+
+const opened = new Map();
+async function browser(name) {
+  if (!opened.has(name)) opened.set(name, launch(name));
+  return opened.get(name);
+}
+
+async function run_in(name, url) {
+  const b = await browser(name);
+  const page = await b.open(url, { width: 900, height: 600 });
+  try {
+    // Done, or an error in the page: a failed start would otherwise only show as a timeout.
+    const app = await page.wait_for(() => (window.morvane_app?.done || window.__morvane_errors?.length) && (window.morvane_app ?? {}), { timeout: 90000 });
+    const errors = await page.errors();
+    const verdict = judge(app);
+    assert.deepEqual(errors, [], "no page errors");
+    return { runtime: app.runtime, ...verdict, browser_version: b.version };
+  } catch (error) {
+    const errors = await page.errors().catch(() => []);
+    const state = await page.evaluate(() => JSON.stringify(window.morvane_app?.lines?.slice(-3) ?? null)).catch(() => "?");
+    throw new Error(`${error.message}${errors.length ? `\n    page errors: ${errors.join(" | ")}` : ""}\n    last lines: ${state}`);
+  } finally {
+    await page.close();
+  }
+}
+
+function version_of(app_dir, name) {
+  try {
+    return JSON.parse(readFileSync(path.join(app_dir, "node_modules", name, "package.json"), "utf8")).version;
+  } catch {
+    return "?";
+  }
+}
+
+// Vite's dev server on a port of ours, until it says where it listens.
+async function dev_server(app_dir, port) {
+  const child = spawn(path.join(app_dir, "node_modules/.bin/vite"), ["--port", String(port), "--strictPort", "--host", "127.0.0.1"], {
+    cwd: app_dir,
+    detached: true,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`vite dev did not start: ${output}`)), 30000);
+    const seen = (d) => {
+      output += d;
+      if (/Local:/.test(output)) {
+        clearTimeout(timer);
+        resolve();
+      }
+    };
+    child.stdout.on("data", seen);
+    child.stderr.on("data", seen);
+    child.on("exit", () => reject(new Error(`vite dev exited: ${output}`)));
+  });
+  return { url: `http://127.0.0.1:${port}/`, close: () => process.kill(-child.pid, "SIGTERM") };
+}
+
+const outcomes = [];
+for (const bundler of bundlers) {
+  const app_dir = path.join(work, bundler);
+  const bundler_name = { vite7: "vite", vite8: "vite", webpack5: "webpack" }[bundler] ?? bundler;
+  const record = (what, result) => {
+    outcomes.push({ bundler, what, ...result });
+    const text = result.error
+      ? `FAIL ${result.error}`
+      : `ok (${result.runtime}; bestmove ${result.depth_move} at depth 8, ${result.stop_move} ${result.stop_ms.toFixed(0)} ms after stop)`;
+    console.log(`  ${what}: ${text}`);
+  };
+  let version = "?";
+  const started = Date.now();
+  try {
+    cpSync(path.join(here, "app"), app_dir, { recursive: true });
+    cpSync(path.join(here, bundler), app_dir, { recursive: true });
+    run("npm", ["ci", "--no-audit", "--no-fund"], app_dir);
+    version = version_of(app_dir, bundler_name);
+    console.log(`== ${bundler} (${bundler_name} ${version})`);
+    run("npm", ["install", "--no-save", "--no-audit", "--no-fund", tarball], app_dir);
+    check_installed(app_dir);
+    run("npm", ["run", "build"], app_dir);
+  } catch (error) {
+    if (version === "?") console.log(`== ${bundler}`);
+    record("build", { version, error: error.message });
+    continue;
+  }
+  console.log(`  built in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+  const site = await serve(path.join(app_dir, "dist"));
+  const where = all_browsers.includes(bundler) ? [...new Set([...browsers, ...browser_names])] : browsers;
+  for (const name of where) {
+    try {
+      record(`built, ${name}`, { version, ...(await run_in(name, site.url)) });
+    } catch (error) {
+      record(`built, ${name}`, { version, error: error.message });
+    }
+  }
+  await site.close();
+  if (dev && bundler_name === "vite") {
+    let server;
+    try {
+      server = await dev_server(app_dir, 8138);
+      record("dev server, chromium", { version, ...(await run_in("chromium", server.url)) });
+    } catch (error) {
+      record("dev server, chromium", { version, error: error.message });
+    } finally {
+      server?.close();
+    }
+  }
+}
+for (const b of opened.values()) await (await b.catch(() => null))?.close();
+
+console.log("\n== bundlers");
+for (const o of outcomes) {
+  const result = o.error ? `FAIL ${o.error.split("\n")[0]}` : `pass  ${o.runtime} (${o.browser_version})`;
+  console.log(`${o.bundler.padEnd(9)} ${String(o.version).padEnd(8)} ${o.what.padEnd(22)} ${result}`);
+}
+const failed = outcomes.filter((o) => o.error).length;
+console.log(`bundlers: ${outcomes.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
