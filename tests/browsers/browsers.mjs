@@ -226,7 +226,13 @@ async function launch_puppeteer(name) {
       const p = await browser.newPage();
       const errors = [];
       p.on("pageerror", (e) => errors.push(String(e?.stack ?? e)));
-      p.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+      p.on("console", (m) => {
+        if (m.type() !== "error") return;
+        const where = m.location()?.url;
+        // The browser's own request for an icon is no error of the page's.
+        if (where?.endsWith("/favicon.ico")) return;
+        errors.push(where && !m.text().includes(where) ? `${m.text()} (${where})` : m.text());
+      });
       const viewport = { width, height };
       if (mobile && name === "chromium") Object.assign(viewport, { isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
       await p.setViewport(viewport);

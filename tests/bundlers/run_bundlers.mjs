@@ -128,9 +128,11 @@ function version_of(app_dir, name) {
   }
 }
 
-// Vite's dev server on a port of ours, until it says where it listens.
+// Vite's dev server on a port of ours, until it says where it listens; with the app's
+// dev.config.js where it has one (Vite 7's, the one line it needs).
 async function dev_server(app_dir, port) {
-  const child = spawn(path.join(app_dir, "node_modules/.bin/vite"), ["--port", String(port), "--strictPort", "--host", "127.0.0.1"], {
+  const config = existsSync(path.join(app_dir, "dev.config.js")) ? ["--config", "dev.config.js"] : [];
+  const child = spawn(path.join(app_dir, "node_modules/.bin/vite"), [...config, "--port", String(port), "--strictPort", "--host", "127.0.0.1"], {
     cwd: app_dir,
     detached: true,
     stdio: ["ignore", "pipe", "pipe"],
