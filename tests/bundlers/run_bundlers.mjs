@@ -9,9 +9,11 @@
 //
 // --package: the package folder to pack (default wasm/, after wasm/build.sh). --work: the
 // scratch folder (default build-wasm/bundlers; emptied first). --bundlers: the apps to run
-// (default all: the folders beside this file). --browsers: where every app runs (default
-// chromium); --all-browsers: apps that also run in every browser named (default vite8, in
-// chromium, firefox and webkit). --dev: also Vite's dev servers.
+// (default all: the folders beside this file; each is app/ with its own folder on top).
+// --browsers: where every app runs (default chromium); --all-browsers: apps that run in all
+// three browsers whatever --browsers says (default vite8). --dev: also Vite's dev servers
+// (in Chromium). Besides the engine's answers, each built app must download one engine
+// module only.
 //
 // The package goes in after `npm ci` with `npm install --no-save` of the fresh tarball: a
 // lockfile that named a tarball of the same version could be served old contents from npm's
@@ -101,8 +103,11 @@ async function browser(name) {
   return opened.get(name);
 }
 
-async function run_in(name, url) {
+// Runs the app at url in one browser; with site (our own server), also checks that the page
+// downloaded one engine module, the one it runs, not both.
+async function run_in(name, url, site) {
   const b = await browser(name);
+  site?.requests.splice(0);
   const page = await b.open(url, { width: 900, height: 600 });
   try {
     // Done, or an error in the page: a failed start would otherwise only show as a timeout.
@@ -110,6 +115,10 @@ async function run_in(name, url) {
     const errors = await page.errors();
     const verdict = judge(app);
     assert.deepEqual(errors, [], "no page errors");
+    if (site) {
+      const modules = [...new Set(site.requests.filter((r) => r.path.endsWith(".wasm")).map((r) => r.path))];
+      assert.equal(modules.length, 1, `one engine module downloaded, not ${modules.join(", ") || "none"}`);
+    }
     return { runtime: app.runtime, ...verdict, browser_version: b.version };
   } catch (error) {
     const errors = await page.errors().catch(() => []);
@@ -186,7 +195,7 @@ for (const bundler of bundlers) {
   const where = all_browsers.includes(bundler) ? [...new Set([...browsers, ...browser_names])] : browsers;
   for (const name of where) {
     try {
-      record(`built, ${name}`, { version, ...(await run_in(name, site.url)) });
+      record(`built, ${name}`, { version, ...(await run_in(name, site.url, site)) });
     } catch (error) {
       record(`built, ${name}`, { version, error: error.message });
     }

@@ -2,9 +2,11 @@
 # CI's WebAssembly stage: builds the engine for WebAssembly (wasm/build.sh), tests it in
 # Node through the morvane-wasm command and createEngine() against the native engine
 # (build/morvane, built first when missing), replays the fuzz corpus through it, builds the
-# page (web/build.sh) and tests it in headless Chromium. Installs what is missing with
-# apt-get (as root), as .ci/run does; the npm packages come pinned by their lockfiles.
-# Screenshots of the page land in build-wasm/screenshots/.
+# page (web/build.sh) and tests it in Chromium, Firefox ESR and WebKit, then packs the
+# package and builds an app with it under each bundler (tests/bundlers), run in Chromium
+# (one of them in all three browsers). Installs what is missing with apt-get (as root), as
+# .ci/run does; the npm packages come pinned by their lockfiles. Screenshots of the page
+# land in build-wasm/screenshots/, the bundler apps in build-wasm/bundlers/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 start=$SECONDS
@@ -15,6 +17,10 @@ command -v npm >/dev/null || missing+=(npm)
 command -v python3 >/dev/null || missing+=(python3)
 command -v chromium >/dev/null || missing+=(chromium)
 command -v cmake >/dev/null || missing+=(cmake)
+command -v firefox-esr >/dev/null || missing+=(firefox-esr)
+command -v WebKitWebDriver >/dev/null || missing+=(webkit2gtk-driver)
+[ -x /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser ] || missing+=(libwebkit2gtk-4.1-0)
+command -v xvfb-run >/dev/null || missing+=(xvfb)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "== installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -32,8 +38,11 @@ node tests/wasm/engine_test.mjs "$PWD/build/morvane" "$PWD/wasm" "$PWD/build-was
 echo "== Node: the fuzz corpus through morvane-wasm"
 node tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
 
-echo "== The page in headless Chromium"
+echo "== The page in Chromium, Firefox ESR and WebKit"
 bash web/build.sh
+(cd tests/browsers && npm ci --no-audit --no-fund)
 (cd tests/web && npm ci --no-audit --no-fund)
-node tests/web/page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
+node tests/web/page_test.mjs web/dist chromium,firefox,webkit build-wasm/screenshots
+echo "== The package in an app per bundler"
+node tests/bundlers/run_bundlers.mjs --package "$PWD/wasm" --work "$PWD/build-wasm/bundlers" --browsers chromium,firefox,webkit --dev
 echo "== WebAssembly stage: $((SECONDS - start)) s"
