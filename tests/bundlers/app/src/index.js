@@ -3,8 +3,9 @@
 // test runner, which judges it (legal moves, answers after stop).
 import { createEngine } from "morvane";
 
-// Where the search to depth 8 starts: a middle game with captures on both sides.
-const depth_fen = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+// Where the search to depth 8 starts: a middle game with captures and quiet moves for both
+// sides, so that the search has real work at every depth.
+const depth_fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 9";
 const app = (window.morvane_app = { done: false, error: null, depth_fen, lines: [] });
 const log = document.getElementById("log");
 
