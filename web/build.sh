@@ -37,5 +37,6 @@ mkdir -p "$out/vendor/cm-chessboard/assets"
 (cd "$modules/cm-chessboard/assets" && cp --parents chessboard.css pieces/standard.svg \
   extensions/markers/markers.css extensions/markers/markers.svg \
   extensions/promotion-dialog/promotion-dialog.css "$out/vendor/cm-chessboard/assets/")
-cp "$package/index.js" "$package/worker.js" "$package/runtime.js" "$package/morvane.wasm" "$package/LICENSE" "$out/morvane/"
+cp "$package/index.js" "$package/engine.js" "$package/worker.js" "$package/runtime.js" "$package/morvane.wasm" \
+  "$package/morvane-node.wasm" "$package/LICENSE" "$out/morvane/"
 echo "$out: $(du -sk "$out" | cut -f1) KB, $(find "$out" -type f | wc -l) files"
