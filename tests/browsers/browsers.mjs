@@ -141,7 +141,9 @@ export async function serve(dir, { ports = static_ports } = {}) {
   };
 }
 
-async function free_port([first, last]) {
+// A loopback port of [first, last] (default the static servers' range) free right now, for
+// a server of another program's.
+export async function free_port([first, last] = static_ports) {
   for (let port = first; port <= last; ++port) {
     const server = net.createServer();
     try {
@@ -285,6 +287,13 @@ async function launch_webkit() {
       if (attempt === 2) throw new Error(`WebKitWebDriver did not start on port ${port}: ${stderr.trim()}`);
     }
   }
+  // The driver's group outlives this process unless ended: end it however this one ends.
+  const end_driver = () => {
+    try {
+      process.kill(-driver_process.pid, "SIGTERM");
+    } catch {}
+  };
+  process.once("exit", end_driver);
   const drivers = new Set();
   let version = "?";
   const browser = {
@@ -323,9 +332,8 @@ async function launch_webkit() {
     async close() {
       for (const driver of drivers) await driver.quit().catch(() => {});
       drivers.clear();
-      try {
-        process.kill(-driver_process.pid, "SIGTERM");
-      } catch {}
+      end_driver();
+      process.off("exit", end_driver);
     },
   };
   return browser;

@@ -25,7 +25,7 @@ import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statS
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { browser_names, launch, serve } from "../browsers/browsers.mjs";
+import { browser_names, free_port, launch, serve } from "../browsers/browsers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, "../..");
@@ -137,30 +137,45 @@ function version_of(app_dir, name) {
   }
 }
 
-// Vite's dev server on a port of ours, until it says where it listens; with the app's
+// Vite's dev server on a free port of ours, until it says where it listens; with the app's
 // dev.config.js where it has one (Vite 7's, the one line it needs).
-async function dev_server(app_dir, port) {
+async function dev_server(app_dir) {
   const config = existsSync(path.join(app_dir, "dev.config.js")) ? ["--config", "dev.config.js"] : [];
+  const port = await free_port();
+  // detached: Vite and the esbuild service it starts are one group, ended together by its id.
   const child = spawn(path.join(app_dir, "node_modules/.bin/vite"), [...config, "--port", String(port), "--strictPort", "--host", "127.0.0.1"], {
     cwd: app_dir,
     detached: true,
     stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, NO_COLOR: "1", FORCE_COLOR: "0" },
   });
+  const close = () => {
+    try {
+      process.kill(-child.pid, "SIGTERM");
+    } catch {}
+    process.off("exit", close);
+  };
+  process.once("exit", close);
   let output = "";
-  await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`vite dev did not start: ${output}`)), 30000);
-    const seen = (d) => {
-      output += d;
-      if (/Local:/.test(output)) {
-        clearTimeout(timer);
-        resolve();
-      }
-    };
-    child.stdout.on("data", seen);
-    child.stderr.on("data", seen);
-    child.on("exit", () => reject(new Error(`vite dev exited: ${output}`)));
-  });
-  return { url: `http://127.0.0.1:${port}/`, close: () => process.kill(-child.pid, "SIGTERM") };
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`vite dev did not start: ${output}`)), 30000);
+      const seen = (d) => {
+        output += String(d).replace(/\x1b\[[0-9;]*m/g, "");
+        if (output.includes(`127.0.0.1:${port}`)) {
+          clearTimeout(timer);
+          resolve();
+        }
+      };
+      child.stdout.on("data", seen);
+      child.stderr.on("data", seen);
+      child.on("exit", () => reject(new Error(`vite dev exited: ${output}`)));
+    });
+  } catch (error) {
+    close();
+    throw error;
+  }
+  return { url: `http://127.0.0.1:${port}/`, close };
 }
 
 const outcomes = [];
@@ -204,7 +219,7 @@ for (const bundler of bundlers) {
   if (dev && bundler_name === "vite") {
     let server;
     try {
-      server = await dev_server(app_dir, 8138);
+      server = await dev_server(app_dir);
       record("dev server, chromium", { version, ...(await run_in("chromium", server.url)) });
     } catch (error) {
       record("dev server, chromium", { version, error: error.message });
