@@ -13,7 +13,8 @@
 // --browsers: where every app runs (default chromium); --all-browsers: apps that run in all
 // three browsers whatever --browsers says (default vite8). --dev: also Vite's dev servers
 // (in Chromium). Besides the engine's answers, each built app must download one engine
-// module only.
+// module only; and the esbuild app's output, broken by hand (modules missing, a page in
+// their place, no worker), must make createEngine() reject with an Error saying so.
 //
 // The package goes in after `npm ci` with `npm install --no-save` of the fresh tarball: a
 // lockfile that named a tarball of the same version could be served old contents from npm's
@@ -21,7 +22,7 @@
 // Needs tests/browsers' packages (`npm ci` there). Exits 1 when any app fails.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -178,6 +179,30 @@ async function dev_server(app_dir) {
   return { url: `http://127.0.0.1:${port}/`, close };
 }
 
+// Installs broken by hand, in a copy of the esbuild app's output (its package files are
+// plain copies there): createEngine() must reject with an Error that says what failed.
+const page_text = "<!doctype html><title>Not found</title>";
+const broken_installs = [
+  { what: "modules missing", break: (dir) => ["morvane.wasm", "morvane-node.wasm"].forEach((f) => rmSync(path.join(dir, f))), says: /^Error: morvane: \S+\.wasm answered 404/ },
+  { what: "a page for the modules", break: (dir) => ["morvane.wasm", "morvane-node.wasm"].forEach((f) => writeFileSync(path.join(dir, f), page_text)), says: /^Error: morvane: \S+\.wasm is not a WebAssembly module/ },
+  { what: "worker missing", break: (dir) => rmSync(path.join(dir, "worker.js")), says: /^Error: morvane: the worker did not start/ },
+];
+
+async function run_broken(name, dir, broken) {
+  const site = await serve(dir);
+  const page = await (await browser(name)).open(site.url, { width: 900, height: 600 });
+  try {
+    const app = await page.wait_for(() => window.morvane_app?.done && window.morvane_app, { timeout: 60000 });
+    assert.equal(app.runtime, undefined, "createEngine() rejected");
+    assert(app.error_is_error, `it rejected with an Error: ${app.error}`);
+    assert.match(app.error, broken.says);
+    return { runtime: `rejected: ${app.error.split("\n")[0]}`, browser_version: (await browser(name)).version };
+  } finally {
+    await page.close();
+    await site.close();
+  }
+}
+
 const outcomes = [];
 for (const bundler of bundlers) {
   const app_dir = path.join(work, bundler);
@@ -186,7 +211,9 @@ for (const bundler of bundlers) {
     outcomes.push({ bundler, what, ...result });
     const text = result.error
       ? `FAIL ${result.error}`
-      : `ok (${result.runtime}; bestmove ${result.depth_move} at depth 8, ${result.stop_move} ${result.stop_ms.toFixed(0)} ms after stop)`;
+      : result.depth_move
+        ? `ok (${result.runtime}; bestmove ${result.depth_move} at depth 8, ${result.stop_move} ${result.stop_ms.toFixed(0)} ms after stop)`
+        : `ok (${result.runtime})`;
     console.log(`  ${what}: ${text}`);
   };
   let version = "?";
@@ -216,6 +243,20 @@ for (const bundler of bundlers) {
     }
   }
   await site.close();
+  if (bundler === "esbuild") {
+    for (const broken of broken_installs) {
+      const dir = path.join(work, `esbuild-${broken.what.replaceAll(" ", "-")}`);
+      cpSync(path.join(app_dir, "dist"), dir, { recursive: true });
+      broken.break(dir);
+      for (const name of where) {
+        try {
+          record(`${broken.what}, ${name}`, { version, ...(await run_broken(name, dir, broken)) });
+        } catch (error) {
+          record(`${broken.what}, ${name}`, { version, error: error.message });
+        }
+      }
+    }
+  }
   if (dev && bundler_name === "vite") {
     let server;
     try {
@@ -233,7 +274,7 @@ for (const b of opened.values()) await (await b.catch(() => null))?.close();
 console.log("\n== bundlers");
 for (const o of outcomes) {
   const result = o.error ? `FAIL ${o.error.split("\n")[0]}` : `pass  ${o.runtime} (${o.browser_version})`;
-  console.log(`${o.bundler.padEnd(9)} ${String(o.version).padEnd(8)} ${o.what.padEnd(22)} ${result}`);
+  console.log(`${o.bundler.padEnd(9)} ${String(o.version).padEnd(8)} ${o.what.padEnd(32)} ${result}`);
 }
 const failed = outcomes.filter((o) => o.error).length;
 console.log(`bundlers: ${outcomes.length - failed} passed, ${failed} failed`);

@@ -61,7 +61,9 @@ main().then(
     log.textContent = "done";
   },
   (error) => {
-    app.error = String(error?.stack ?? error);
+    // Not every browser's stack repeats the message.
+    app.error = `${error}${error?.stack && !error.stack.includes(String(error)) ? `\n${error.stack}` : ""}`;
+    app.error_is_error = error instanceof Error;
     app.done = true;
     log.textContent = app.error;
   },
