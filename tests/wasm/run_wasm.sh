@@ -39,8 +39,6 @@ node tests/wasm/engine_test.mjs "$PWD/build/morvane" "$PWD/wasm" "$PWD/build-was
 echo "== Node: the fuzz corpus through morvane-wasm"
 node tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
 
-echo "== The page in Chromium, Firefox ESR and WebKit"
-bash web/build.sh
 (cd tests/browsers && npm ci --no-audit --no-fund)
 (cd tests/web && npm ci --no-audit --no-fund)
 echo "== createEngine in a page: the path taken, and what a broken install rejects with"
@@ -48,6 +46,8 @@ node tests/wasm/browser_errors_test.mjs "$PWD/wasm" "$(command -v chromium)" chr
 if command -v firefox-esr >/dev/null; then
   node tests/wasm/browser_errors_test.mjs "$PWD/wasm" "$(command -v firefox-esr)" firefox
 fi
+echo "== The page in Chromium, Firefox ESR and WebKit"
+bash web/build.sh
 node tests/web/page_test.mjs web/dist chromium,firefox,webkit build-wasm/screenshots
 echo "== The package in an app per bundler"
 node tests/bundlers/run_bundlers.mjs --package "$PWD/wasm" --work "$PWD/build-wasm/bundlers" --browsers chromium,firefox,webkit --dev
