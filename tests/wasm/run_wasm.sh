@@ -4,9 +4,11 @@
 # (build/morvane, built first when missing), replays the fuzz corpus through it, tests the
 # promise API (search(), with chess.js to judge the moves), tests createEngine() in a page
 # (Chromium, and Firefox ESR where installed), builds the page (web/build.sh) and tests it
-# in headless Chromium. Installs what is missing with
-# apt-get (as root), as .ci/run does; the npm packages come pinned by their lockfiles.
-# Screenshots of the page land in build-wasm/screenshots/.
+# in Chromium, Firefox ESR and WebKit, then packs the package and builds an app with it
+# under each bundler (tests/bundlers), each run in all three browsers. Installs what is
+# missing with apt-get (as root), as .ci/run does; the npm packages come pinned by their
+# lockfiles. Screenshots of the page land in build-wasm/screenshots/, the bundler apps in
+# build-wasm/bundlers/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 start=$SECONDS
@@ -17,6 +19,10 @@ command -v npm >/dev/null || missing+=(npm)
 command -v python3 >/dev/null || missing+=(python3)
 command -v chromium >/dev/null || missing+=(chromium)
 command -v cmake >/dev/null || missing+=(cmake)
+command -v firefox-esr >/dev/null || missing+=(firefox-esr)
+command -v WebKitWebDriver >/dev/null || missing+=(webkit2gtk-driver)
+[ -x /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser ] || missing+=(libwebkit2gtk-4.1-0)
+command -v xvfb-run >/dev/null || missing+=(xvfb)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "== installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -34,6 +40,7 @@ node tests/wasm/engine_test.mjs "$PWD/build/morvane" "$PWD/wasm" "$PWD/build-was
 echo "== Node: the fuzz corpus through morvane-wasm"
 node tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
 
+(cd tests/browsers && npm ci --no-audit --no-fund)
 (cd tests/web && npm ci --no-audit --no-fund)
 echo "== Node: the promise API, search() and stop()"
 node tests/wasm/search_test.mjs "$PWD/wasm" "$PWD/tests/web/node_modules"
@@ -42,7 +49,9 @@ node tests/wasm/browser_errors_test.mjs "$PWD/wasm" "$(command -v chromium)" chr
 if command -v firefox-esr >/dev/null; then
   node tests/wasm/browser_errors_test.mjs "$PWD/wasm" "$(command -v firefox-esr)" firefox
 fi
-echo "== The page in headless Chromium"
+echo "== The page in Chromium, Firefox ESR and WebKit"
 bash web/build.sh
-node tests/web/page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
+node tests/web/page_test.mjs web/dist chromium,firefox,webkit build-wasm/screenshots
+echo "== The package in an app per bundler"
+node tests/bundlers/run_bundlers.mjs --package "$PWD/wasm" --work "$PWD/build-wasm/bundlers" --browsers chromium,firefox,webkit --dev
 echo "== WebAssembly stage: $((SECONDS - start)) s"
