@@ -32,6 +32,17 @@ std::int32_t finish_root(bool line_taken, const T_PV_line& best_line, const T_PV
     return previous_line.score_move;
 }
 
+// The root's order for this iteration: the captures by their gain, the table's move, and
+// in front of all the best move of the iteration before. The table's entry for the root can
+// be overwritten during a search, and the moves that failed low share one key, so neither
+// keeps that move first on its own; yet a stop that cuts the iteration short keeps what
+// the moves searched so far found, so the first one must be the best move known.
+void order_root(T_list_moves& list, u64 key) {
+    sort_tactical(list);
+    hash_move_to_front(list, key);
+    if (PV_line.length > 0) move_to_index(list, PV_line.moves[0], 0);
+}
+
 }  // namespace
 
 std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list, int depth) {
@@ -44,8 +55,7 @@ std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list
     state.poll_count = 0;
     state.stop_search = false;
     clear_killers();
-    sort_tactical(list);
-    hash_move_to_front(list, key);
+    order_root(list, key);
 
     T_Bitboard snapshot;
     copy_position(snapshot, b);
@@ -120,8 +130,7 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list
     state.poll_count = 0;
     state.stop_search = false;
     clear_killers();
-    sort_tactical(list);
-    hash_move_to_front(list, key);
+    order_root(list, key);
 
     T_Bitboard snapshot;
     copy_position(snapshot, b);

@@ -92,6 +92,20 @@ TEST(SearchLimits, NodeLimitEndsTheSearchJustPastIt) {
     }
 }
 
+// A limit that falls inside an iteration keeps the best move known. Here the table's root
+// entry is gone by depth 9 (1 MB, full), and the queen capture b6b2, which fails low with
+// the rest at depth 8, used to be searched first at depth 9: the node limit then came
+// after that one move, and the engine gave its queen away.
+TEST(SearchLimits, AnIterationCutShortKeepsTheBestMoveKnown) {
+    const std::string output = session(
+        "position startpos moves g1f3 g8f6 d2d4 c7c5 d1d3 e7e6 c1f4 c5d4 d3d4 b8c6 d4c4 d8b6 f4c1 f8e7 e2e3 e8g8 "
+        "b1d2 e7b4 f1e2 d7d5 c4f4 b4d2 f3d2\ngo nodes 1000000\n");
+    const auto reports = iteration_reports(output);
+    ASSERT_GE(reports.size(), 8u) << output;
+    EXPECT_NE(bestmove_of(output), "b6b2") << output;
+    EXPECT_GT(number_of(reports.back(), "cp"), -300) << output;
+}
+
 // Nodes and time count from the "go": over a search they only grow.
 TEST(SearchLimits, ReportsCountNodesAndTimeSinceTheGo) {
     const std::string output = session("position fen " + std::string(kiwipete) + "\ngo depth 6\n");
