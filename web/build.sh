@@ -39,12 +39,15 @@ mkdir -p "$assets" "$out/morvane"
   extensions/arrows/arrows.svg "$assets/")
 cp "$modules/cm-chessboard/LICENSE" "$out/vendor/cm-chessboard/"
 mkdir -p "$out/vendor/chess.js" && cp "$modules/chess.js/LICENSE" "$out/vendor/chess.js/"
-cp "$package/index.js" "$package/worker.js" "$package/runtime.js" "$package/morvane.wasm" "$package/LICENSE" "$out/morvane/"
+cp "$package/index.js" "$package/engine.js" "$package/search.js" "$package/worker.js" "$package/runtime.js" "$package/morvane.wasm" \
+  "$package/morvane-node.wasm" "$package/LICENSE" "$out/morvane/"
 cp web/static/manifest.webmanifest web/static/icon.svg web/static/icon-192.png web/static/icon-512.png "$out/"
 
-# The service worker: every file but the licences (never loaded) and itself.
-files=$(cd "$out" && find . -type f ! -name LICENSE ! -name sw.js | sed 's|^\./||' | sort)
-build=$(cd "$out" && echo "$files" | xargs sha256sum | sha256sum | cut -c1-16)
+# The service worker: every file but the licences (never loaded), itself and the two engine
+# modules (it keeps the one the browser loads); its name hashes them all.
+all=$(cd "$out" && find . -type f ! -name LICENSE ! -name sw.js | sed 's|^\./||' | sort)
+files=$(echo "$all" | grep -v '\.wasm$')
+build=$( { (cd "$out" && echo "$all" | xargs sha256sum); sha256sum web/static/sw.js; } | sha256sum | cut -c1-16)
 list=$(printf '%s\n' "./" $files | python3 -c 'import json,sys; print(json.dumps([l.strip() for l in sys.stdin if l.strip()]))')
 python3 - "$out/sw.js" "$build" "$list" <<'PY'
 import sys

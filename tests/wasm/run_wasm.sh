@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # CI's WebAssembly stage: builds the engine for WebAssembly (wasm/build.sh), tests it in
 # Node through the morvane-wasm command and createEngine() against the native engine
-# (build/morvane, built first when missing), replays the fuzz corpus through it, builds the
-# page (web/build.sh) and tests it in headless Chromium. Installs what is missing with
+# (build/morvane, built first when missing), replays the fuzz corpus through it, tests the
+# promise API (search(), with chess.js to judge the moves), tests createEngine() in a page
+# (Chromium, and Firefox ESR where installed), builds the page (web/build.sh) and tests it
+# in headless Chromium. Installs what is missing with
 # apt-get (as root), as .ci/run does; the npm packages come pinned by their lockfiles.
 # Screenshots of the page land in build-wasm/screenshots/.
 set -euo pipefail
@@ -32,8 +34,16 @@ node tests/wasm/engine_test.mjs "$PWD/build/morvane" "$PWD/wasm" "$PWD/build-was
 echo "== Node: the fuzz corpus through morvane-wasm"
 node tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
 
+(cd tests/web && npm ci --no-audit --no-fund)
+echo "== Node: the promise API, search() and stop()"
+node tests/wasm/search_test.mjs "$PWD/wasm" "$PWD/tests/web/node_modules"
+
 echo "== The page in headless Chromium"
 bash web/build.sh
-(cd tests/web && npm ci --no-audit --no-fund)
+echo "== createEngine in a page: the path taken, and what a broken install rejects with"
+node tests/wasm/browser_errors_test.mjs "$PWD/wasm" "$(command -v chromium)" chromium
+if command -v firefox-esr >/dev/null; then
+  node tests/wasm/browser_errors_test.mjs "$PWD/wasm" "$(command -v firefox-esr)" firefox
+fi
 node tests/web/page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
 echo "== WebAssembly stage: $((SECONDS - start)) s"

@@ -28,10 +28,11 @@ function serve(dir, p) {
   return { server, ready };
 }
 
-// The site without its engine module: what a broken upload looks like.
+// The site without its engine modules: what a broken upload looks like.
 const broken_site = mkdtempSync(path.join(tmpdir(), "morvane-broken-"));
 cpSync(site, broken_site, { recursive: true });
 rmSync(path.join(broken_site, "morvane", "morvane.wasm"));
+rmSync(path.join(broken_site, "morvane", "morvane-node.wasm"), { force: true });
 const servers = [serve(site, port), serve(broken_site, broken_port)];
 await Promise.all(servers.map((s) => s.ready));
 const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));

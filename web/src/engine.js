@@ -45,7 +45,12 @@ export async function open_engine({ on_exit } = {}) {
     worker.postMessage("uci");
   });
   const options = parse_options(uci_lines);
-  const engine = line_search_engine(worker, listeners, () => exited);
+  // The package's own search() when it has one; it rejects where the engine refuses a
+  // move, so no line is left unread.
+  const engine =
+    typeof worker.search === "function"
+      ? { search: (o) => worker.search(o).then((r) => ({ ...r, errors: r.errors ?? [] })), stop: () => worker.stop() }
+      : line_search_engine(worker, listeners, () => exited);
   return { ...engine, options, runtime: worker.runtime ?? "worker", raw: worker };
 }
 
