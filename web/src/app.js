@@ -66,6 +66,7 @@ function render() {
   }
   if (mode === "play") render_play();
   if (mode === "analyse") render_analysis();
+  render_players();
 }
 
 function render_eval(game, node, orientation) {
