@@ -1,303 +1,351 @@
-// The page: play Morvane at a level, or analyse a position with it. chess.js keeps the
-// rules, cm-chessboard draws the board, and the engine runs in a worker (createEngine).
-import { Chess } from "./vendor/chess.js/chess.js";
-import { Chessboard, COLOR, FEN, INPUT_EVENT_TYPE } from "./vendor/cm-chessboard/src/Chessboard.js";
-import { Markers } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
-import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js";
-import { createEngine } from "./morvane/index.js";
+// The page: play Morvane at a level, analyse a position with it, keep the games. This file
+// wires the parts together: the engine (engine.js), the games (game.js), the board
+// (board_view.js), the two tabs (play.js, analyse.js), the kept games (games_view.js).
+import { open_engine } from "./engine.js";
+import { create_board, show as show_board, set_orientation, show_arrows, clear_arrows } from "./board_view.js";
+import { render_moves } from "./move_list.js";
+import { set_eval_bar, draw_graph, score_text } from "./eval_view.js";
+import { add_move, current_line, game_pgn, game_from_json, game_to_json, main_line, path_to, rules_result } from "./game.js";
+import { TIME_CONTROLS, clock_text, time_left } from "./clock.js";
+import { load_settings, save_settings } from "./storage.js";
+import { set_sounds } from "./sounds.js";
+import { create_play } from "./play.js";
+import { create_analysis } from "./analyse.js";
+import { render_games } from "./games_view.js";
+import { download_pgn } from "./download.js";
+
+import "cm-chessboard/assets/chessboard.css";
+import "cm-chessboard/assets/extensions/markers/markers.css";
+import "cm-chessboard/assets/extensions/arrows/arrows.css";
+import "cm-chessboard/assets/extensions/promotion-dialog/promotion-dialog.css";
+import "./style.css";
 
 const $ = (id) => document.getElementById(id);
-const levels = [1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1850];
-const think_ms = 1000;
 
-// ---- The engine: one search at a time -------------------------------------------------
-const engine = { worker: null, searching: null, ready: null };
+const ctx = {
+  engine: undefined, // set once the engine is ready
+  engine_error: null,
+  settings: { colour: "w", level: "1200", tc: "none", delay: "500", multipv: "3", theme: "system", sound: true, ...load_settings() },
+  show: () => render(),
+  show_analysis_lines: () => render_lines(),
+  games_changed: () => render_games_tab(),
+  fen_box_text: () => $("fen").value,
+  fen_box_pending: () => $("fen").value.trim() !== analysis.analysis.game.current.fen && $("fen").dataset.edited === "true",
+};
+let mode = "play";
+const play = create_play(ctx);
+const analysis = create_analysis(ctx);
 
-// Searches start one after another, each once the one before has answered (the engine
-// drops a "go" sent during a search), and none before the engine is ready.
-let engine_started;
-let turn = new Promise((resolve) => (engine_started = resolve));
+const tab = () => (mode === "analyse" ? analysis : play);
+const tab_state = () => (mode === "analyse" ? analysis.analysis : play.play);
 
-// A search: its commands and what to do with each info line. Resolves with its bestmove
-// line, or null when it was stopped for another.
-function search(commands, on_info) {
-  let answer;
-  const result = new Promise((resolve) => (answer = resolve));
-  turn = turn.then(async () => {
-    await stop_search();
-    engine.searching = { on_info, resolve: answer };
-    for (const c of commands) engine.worker.postMessage(c);
-  });
-  return result;
-}
-
-// Ends the running search, if any; resolves once its bestmove is in (and thrown away).
-function stop_search() {
-  const s = engine.searching;
-  if (!s || !engine.worker) return Promise.resolve();
-  s.discard = true;
-  const done = new Promise((resolve) => {
-    const previous = s.resolve;
-    s.resolve = (line) => {
-      previous(null);
-      resolve(line);
-    };
-  });
-  engine.worker.postMessage("stop");
-  return done;
-}
-
-function on_engine_line(line) {
-  const s = engine.searching;
-  if (line.startsWith("bestmove")) {
-    engine.searching = null;
-    if (s) s.resolve(s.discard ? null : line);
-  } else if (line.startsWith("info") && s && !s.discard && s.on_info) {
-    s.on_info(line);
-  } else if (line.startsWith("readyok") && engine.ready) {
-    const r = engine.ready;
-    engine.ready = null;
-    r();
-  }
-}
-
-async function start_engine() {
-  engine.worker = await createEngine();
-  engine.worker.addMessageListener(on_engine_line);
-  engine.worker.exited.then(() => set_engine_state("the engine has ended: reload the page"));
-  engine.worker.postMessage("uci");
-  await new Promise((resolve) => {
-    engine.ready = resolve;
-    engine.worker.postMessage("isready");
-  });
-  set_engine_state("Morvane ready (WebAssembly, in a worker)");
-  engine_started();
-}
-
-function set_engine_state(text) {
-  $("engine-state").textContent = text;
-}
-
-// One info line's fields: depth, multipv, score (cp or mate), nodes, nps, pv.
-function parse_info(line) {
-  const words = line.split(/\s+/);
-  const info = {};
-  for (let i = 1; i < words.length; ++i) {
-    const w = words[i];
-    if (w === "depth" || w === "multipv" || w === "nodes" || w === "nps" || w === "time") info[w] = Number(words[++i]);
-    else if (w === "score") {
-      info.score = { kind: words[i + 1], value: Number(words[i + 2]) };
-      i += 2;
-    } else if (w === "pv") {
-      info.pv = words.slice(i + 1).filter(Boolean);
-      break;
-    }
-  }
-  return info;
-}
-
-// A score for the side to move, turned to White's point of view, in pawns (mates as ±100).
-function white_pawns(score, side) {
-  const sign = side === "w" ? 1 : -1;
-  if (score.kind === "mate") return sign * (score.value > 0 ? 100 : -100);
-  return (sign * score.value) / 100;
-}
-
-function score_text(score, side) {
-  const sign = side === "w" ? 1 : -1;
-  if (score.kind === "mate") {
-    const m = sign * score.value;
-    return m > 0 || (m === 0 && side === "b") ? `#${Math.abs(score.value)}` : `#-${Math.abs(score.value)}`;
-  }
-  const p = (sign * score.value) / 100;
-  return (p > 0 ? "+" : "") + p.toFixed(2);
-}
-
-// ---- Board -----------------------------------------------------------------------------
-const board = new Chessboard($("board"), {
-  position: FEN.start,
-  assetsUrl: "./vendor/cm-chessboard/assets/",
-  style: { pieces: { file: "pieces/standard.svg" }, animationDuration: 200 },
-  extensions: [{ class: Markers, props: { autoMarkers: null } }, { class: PromotionDialog }],
+const board = create_board($("board"), {
+  fen: play.play.game.current.fen,
+  may_move: () => (mode === "analyse" ? analysis.may_move() : mode === "play" && play.may_move()),
+  on_move: (move) => {
+    const taken = mode === "analyse" ? analysis.human_move(move) : play.human_move(move);
+    // A move not taken leaves the board as the game is.
+    if (!taken) show_board(board, tab_state().game.current.fen, tab_state().game.current.move);
+  },
 });
 
-let mode = "play"; // or "analyse"
-const play = { game: new Chess(), human: "w", evals: [], thinking: false, token: 0 };
-const analysis = { game: new Chess(), running: false, lines: [], evals: [], token: 0 };
-
-function current() {
-  return mode === "play" ? play : analysis;
-}
-
-function uci_of(move) {
-  return move.from + move.to + (move.promotion ?? "");
-}
-
-function position_command(game) {
-  const history = game.history({ verbose: true });
-  const start = history.length ? history[0].before : game.fen();
-  const moves = history.map(uci_of).join(" ");
-  const base = start === FEN.start ? "position startpos" : `position fen ${start}`;
-  return moves ? `${base} moves ${moves}` : base;
-}
-
-// Moves from the board: the side to move's pieces, legal moves only, with a promotion choice.
-function input_handler(event) {
-  const { game } = current();
-  if (event.type === INPUT_EVENT_TYPE.moveInputStarted) {
-    if (!may_move()) return false;
-    const moves = game.moves({ square: event.squareFrom, verbose: true });
-    board.addLegalMovesMarkers?.(moves);
-    return moves.length > 0;
+// ---- Rendering ---------------------------------------------------------------------------
+function render() {
+  const state = tab_state();
+  if (mode === "play" || mode === "analyse") {
+    const node = state.game.current;
+    if (board.fen !== node.fen || board.last?.uci !== node.move?.uci) show_board(board, node.fen, node.move);
+    set_orientation(board, state.orientation);
+    render_arrows();
+    render_eval(state.game, node, state.orientation);
+    draw_graph($("graph"), current_line(state.game), node);
+    const at_start = !node.parent;
+    const at_end = !node.children.length;
+    $("nav-first").disabled = $("nav-back").disabled = at_start;
+    $("nav-forward").disabled = $("nav-last").disabled = at_end;
   }
-  if (event.type === INPUT_EVENT_TYPE.moveInputCanceled || event.type === INPUT_EVENT_TYPE.moveInputFinished) {
-    board.removeLegalMovesMarkers?.();
-    return;
+  if (mode === "play") render_play();
+  if (mode === "analyse") render_analysis();
+  render_players();
+}
+
+function render_eval(game, node, orientation) {
+  const bar = $("eval-bar");
+  const r = rules_result(node);
+  if (r) {
+    const share = r.result === "1-0" ? 1 : r.result === "0-1" ? 0 : 0.5;
+    return set_eval_bar(bar, null, { orientation, share, text: r.result === "1/2-1/2" ? "½" : r.result });
   }
-  if (event.type !== INPUT_EVENT_TYPE.validateMoveInput) return;
-  const legal = game.moves({ square: event.squareFrom, verbose: true }).filter((m) => m.to === event.squareTo);
-  if (legal.length === 0) return false;
-  if (legal.some((m) => m.promotion)) {
-    board.showPromotionDialog(event.squareTo, game.turn() === "w" ? COLOR.white : COLOR.black, (result) => {
-      if (result?.piece) played({ from: event.squareFrom, to: event.squareTo, promotion: result.piece.charAt(1) });
-      else board.setPosition(game.fen(), false);
-    });
-    return true;
-  }
-  played({ from: event.squareFrom, to: event.squareTo });
-  return true;
+  // The position's own evaluation, or the one of the position just before it (the search
+  // that chose the move shown); nothing older.
+  const ev = node.eval ?? (node.parent?.eval && node.parent.children[0] === node ? node.parent.eval : null);
+  set_eval_bar(bar, ev, { orientation });
 }
 
-function may_move() {
-  if (mode === "play") return !play.thinking && !play.game.isGameOver() && play.game.turn() === play.human;
-  return !analysis.game.isGameOver();
+function render_arrows() {
+  if (mode === "play" && play.play.hint && play.play.game.current === play.last_node()) return show_arrows(board, [play.play.hint], "hint");
+  const best = analysis.analysis.lines[0];
+  if (mode === "analyse" && best?.pv?.length) return show_arrows(board, best.pv.slice(0, 3), "best");
+  clear_arrows(board);
 }
 
-function played(move) {
-  const { game } = current();
-  game.move(move);
-  board.setPosition(game.fen(), true);
-  if (mode === "play") {
-    show_play();
-    engine_move();
-  } else {
-    analysis_changed();
-  }
+function render_play() {
+  const p = play.play;
+  $("play-status").textContent = play.status();
+  render_moves($("play-moves"), p.game, (node) => {
+    p.game.current = node;
+    render();
+  });
+  $("pgn").value = game_pgn(p.game);
+  const over = p.game.result !== "*";
+  const has_move = p.game.root.children.length > 0;
+  $("take-back").disabled = !ctx.engine || !has_move;
+  $("resign").disabled = !ctx.engine || over || !has_move;
+  $("offer-draw").disabled = !play.may_move() || !has_move;
+  $("hint").disabled = !play.may_move();
+  render_players();
 }
 
-// ---- Play ------------------------------------------------------------------------------
-function level_commands() {
-  const level = $("play-level").value;
-  if (level === "full") return ["setoption name UCI_LimitStrength value false"];
-  return ["setoption name UCI_LimitStrength value true", `setoption name UCI_Elo value ${level}`];
-}
-
-async function engine_move() {
-  const game = play.game;
-  if (game.isGameOver() || game.turn() === play.human) return show_play();
-  const token = ++play.token;
-  play.thinking = true;
-  show_play();
-  const side = game.turn();
-  const ply = game.history().length;
-  let last = null;
-  const line = await search(
-    [...level_commands(), "setoption name MultiPV value 1", position_command(game), `go movetime ${think_ms}`],
-    (l) => {
-      const info = parse_info(l);
-      if (info.score && info.pv) last = info;
-    },
-  );
-  if (token !== play.token || mode !== "play") return;
-  play.thinking = false;
-  if (!line) return show_play();
-  const move = line.split(/\s+/)[1];
-  if (last) {
-    play.evals[ply] = white_pawns(last.score, side);
-    set_eval_bar(last.score, side);
-  }
-  if (move && move !== "0000") {
-    game.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
-    board.setPosition(game.fen(), true);
-  }
-  show_play();
-}
-
-function new_game() {
-  ++play.token;
-  stop_search();
-  play.thinking = false;
-  play.game = new Chess();
-  play.human = $("play-colour").value;
-  play.evals = [];
-  board.setOrientation(play.human === "w" ? COLOR.white : COLOR.black);
-  board.setPosition(FEN.start, false);
-  set_eval_bar({ kind: "cp", value: 0 }, "w");
-  show_play();
-  engine_move();
-}
-
-function take_back() {
-  ++play.token;
-  stop_search();
-  play.thinking = false;
-  const game = play.game;
-  // Back to the last position where it was the person's turn.
-  if (game.history().length > 0) game.undo();
-  while (game.history().length > 0 && game.turn() !== play.human) game.undo();
-  play.evals.length = Math.min(play.evals.length, game.history().length);
-  board.setPosition(game.fen(), true);
-  show_play();
-  engine_move();
-}
-
-function game_result(game) {
-  if (game.isCheckmate()) return game.turn() === "w" ? "0-1" : "1-0";
-  if (game.isDraw() || game.isStalemate() || game.isThreefoldRepetition() || game.isInsufficientMaterial()) return "1/2-1/2";
-  return "*";
-}
-
-function show_play() {
-  const game = play.game;
-  let status;
-  if (game.isCheckmate()) status = `Checkmate: ${game.turn() === play.human ? "Morvane wins" : "you win"}.`;
-  else if (game.isStalemate()) status = "Stalemate: a draw.";
-  else if (game.isThreefoldRepetition()) status = "Threefold repetition: a draw.";
-  else if (game.isInsufficientMaterial()) status = "Insufficient material: a draw.";
-  else if (game.isDraw()) status = "Fifty moves without a capture or pawn move: a draw.";
-  else if (play.thinking) status = "Morvane is thinking…";
-  else status = game.turn() === play.human ? "Your move." : "";
-  $("play-status").textContent = status;
-  show_moves($("play-moves"), game);
-  const level = $("play-level").value;
-  const morvane = level === "full" ? "Morvane (full strength)" : `Morvane (level ${level})`;
-  game.setHeader("Event", "Casual game");
-  game.setHeader("Site", location.host || "local");
-  game.setHeader("Date", new Date().toISOString().slice(0, 10).replaceAll("-", "."));
-  game.setHeader("White", play.human === "w" ? "You" : morvane);
-  game.setHeader("Black", play.human === "b" ? "You" : morvane);
-  game.setHeader("Result", game_result(game));
-  $("pgn").value = game.pgn();
-  $("take-back").disabled = game.history().length === 0;
-  draw_graph();
-}
-
-function show_moves(list, game) {
-  const history = game.history();
-  const start_number = Number(new Chess(history.length ? game.history({ verbose: true })[0].before : game.fen()).fen().split(" ")[5]);
-  list.replaceChildren();
-  list.start = start_number;
-  for (let i = 0; i < history.length; i += 2) {
-    const li = document.createElement("li");
-    for (const san of history.slice(i, i + 2)) {
-      const span = document.createElement("span");
-      span.textContent = san;
-      li.append(span);
+function render_players() {
+  const p = play.play;
+  const bottom = p.orientation;
+  const top = bottom === "w" ? "b" : "w";
+  const show_clock = mode === "play" && p.clock;
+  for (const [id, side] of [["player-top", top], ["player-bottom", bottom]]) {
+    const el = $(id);
+    el.hidden = mode !== "play";
+    el.querySelector(".name").textContent = `${side === "w" ? "White" : "Black"}: ${side === "w" ? p.game.headers.White : p.game.headers.Black}`;
+    const clock = el.querySelector(".clock");
+    clock.hidden = !show_clock;
+    if (show_clock) {
+      const left = time_left(p.clock, side);
+      clock.textContent = clock_text(left);
+      clock.dataset.ms = String(Math.max(0, Math.round(left)));
+      clock.classList.toggle("running", p.clock.running === side);
+      clock.classList.toggle("low", left < 20000);
+      clock.setAttribute("aria-label", `${side === "w" ? "White" : "Black"}'s clock`);
     }
+  }
+}
+
+function render_analysis() {
+  const a = analysis.analysis;
+  const box = $("fen");
+  if (document.activeElement !== box || box.dataset.edited !== "true") {
+    box.value = a.game.current.fen;
+    box.dataset.edited = "false";
+  }
+  box.setAttribute("aria-invalid", String(Boolean(a.fen_error)));
+  $("analyse-status").textContent = analysis.status();
+  $("analyse-start").disabled = a.running || !ctx.engine;
+  $("analyse-stop").disabled = !a.running;
+  $("analyse-delete").disabled = !a.game.current.parent;
+  render_lines();
+  render_moves($("analyse-moves"), a.game, (node) => analysis.go_to(node));
+}
+
+function render_lines() {
+  const a = analysis.analysis;
+  const list = $("lines");
+  list.replaceChildren();
+  for (const line of a.lines) {
+    if (!line) continue;
+    const li = document.createElement("li");
+    const score = document.createElement("span");
+    score.className = "score";
+    score.textContent = score_text({ score: line.score, side: line.side });
+    const text = document.createElement("span");
+    text.textContent = san_line(a.game.current.fen, line.pv);
+    const meta = document.createElement("span");
+    meta.className = "meta";
+    // Each line's own depth: lines deepen at their own pace.
+    meta.textContent = `depth ${line.depth}`;
+    li.dataset.depth = String(line.depth);
+    li.append(score, text, meta);
     list.append(li);
   }
-  list.scrollTop = list.scrollHeight;
+  if (mode === "analyse") {
+    $("analyse-status").textContent = analysis.status();
+    render_arrows();
+    render_eval(a.game, a.game.current, a.orientation);
+    draw_graph($("graph"), current_line(a.game), a.game.current);
+  }
 }
+
+// A line in standard notation, numbered from the position's move number.
+function san_line(fen, pv) {
+  const parts = [];
+  let node = { fen, children: [] };
+  for (const uci of pv) {
+    const next = add_move(node, uci);
+    if (!next) break;
+    const number = Number(node.fen.split(" ")[5]);
+    if (next.move.color === "w") parts.push(`${number}.`);
+    else if (parts.length === 0) parts.push(`${number}…`);
+    parts.push(next.move.san);
+    node = next;
+  }
+  return parts.join(" ");
+}
+
+function render_games_tab() {
+  render_games($("games"), $("games-status"), {
+    open: (entry) => {
+      switch_mode("analyse");
+      analysis.set_game(game_from_json(entry.game));
+    },
+    review: (entry) => {
+      // The review view listens for this and shows the game in the Review tab.
+      document.dispatchEvent(new CustomEvent("morvane:review", { detail: { game: game_from_json(entry.game), entry } }));
+      if (!$("tab-review").hidden) switch_mode("review");
+    },
+  });
+}
+
+// ---- Tabs, navigation, settings --------------------------------------------------------
+function switch_mode(next) {
+  if (next === mode) return;
+  if (mode === "analyse") analysis.stop();
+  if (mode === "play") play.cancel();
+  mode = next;
+  for (const name of ["play", "analyse", "games", "review"]) {
+    $(`tab-${name}`).setAttribute("aria-selected", String(mode === name));
+    $(`${name}-panel`).hidden = mode !== name;
+  }
+  document.body.dataset.mode = mode;
+  if (mode === "games") render_games_tab();
+  render();
+  if (mode === "play") play.engine_turn();
+}
+
+function step(where) {
+  if (mode !== "play" && mode !== "analyse") return;
+  const game = tab_state().game;
+  const node = game.current;
+  const target = {
+    first: game.root,
+    back: node.parent ?? node,
+    forward: node.children[0] ?? node,
+    last: mode === "play" ? main_line(game).at(-1) : current_line(game).at(-1),
+  }[where];
+  if (target === node) return;
+  if (mode === "analyse") analysis.go_to(target);
+  else {
+    game.current = target;
+    render();
+  }
+}
+
+function flip() {
+  const state = tab_state();
+  state.orientation = state.orientation === "w" ? "b" : "w";
+  if (mode === "play") play.save();
+  render();
+}
+
+function apply_theme() {
+  const theme = ctx.settings.theme;
+  if (theme === "system") delete document.documentElement.dataset.theme;
+  else document.documentElement.dataset.theme = theme;
+}
+
+function setting(name, value) {
+  ctx.settings[name] = value;
+  save_settings(ctx.settings);
+}
+
+function fill_levels(min = 400, max = 1850) {
+  const select = $("play-level");
+  select.replaceChildren();
+  const levels = [];
+  for (let e = min; e < max; e += 100) levels.push(e);
+  levels.push(max);
+  for (const elo of levels) select.append(new Option(`level ${elo}`, String(elo)));
+  select.append(new Option("full strength", "full"));
+  const saved = ctx.settings.level;
+  select.value = saved === "full" ? "full" : String(levels.reduce((best, e) => (Math.abs(e - saved) < Math.abs(best - saved) ? e : best), levels[0]));
+  ctx.settings.level = select.value;
+}
+
+for (const tc of TIME_CONTROLS) $("play-tc").append(new Option(tc.label ?? tc.id, tc.id));
+for (const [id, key] of [["play-colour", "colour"], ["play-tc", "tc"], ["play-delay", "delay"], ["multipv", "multipv"], ["theme", "theme"]]) {
+  $(id).value = String(ctx.settings[key]);
+  $(id).onchange = () => {
+    setting(key, $(id).value);
+    if (key === "theme") apply_theme();
+    if (key === "multipv" && analysis.analysis.running) analysis.start();
+    if (key === "colour" || key === "tc") play.start_game();
+  };
+}
+$("play-level").onchange = () => {
+  setting("level", $("play-level").value);
+  if (play.play.game.root.children.length && play.play.game.result === "*") {
+    $("play-note").textContent = "The new level applies from the next game.";
+    setTimeout(() => ($("play-note").textContent = ""), 4000);
+  }
+};
+$("sound").checked = ctx.settings.sound !== false;
+set_sounds($("sound").checked);
+$("sound").onchange = () => {
+  setting("sound", $("sound").checked);
+  set_sounds($("sound").checked);
+};
+apply_theme();
+
+$("tab-play").onclick = () => switch_mode("play");
+$("tab-analyse").onclick = () => switch_mode("analyse");
+$("tab-games").onclick = () => switch_mode("games");
+$("tab-review").onclick = () => switch_mode("review");
+$("new-game").onclick = () => play.start_game();
+$("take-back").onclick = () => play.take_back();
+$("resign").onclick = () => play.resign();
+$("offer-draw").onclick = () => play.offer_draw();
+$("hint").onclick = () => play.hint();
+$("copy-pgn").onclick = copy_pgn;
+$("download-pgn").onclick = () => download_pgn(game_pgn(play.play.game), play.play.game.headers);
+$("analyse-game").onclick = () => {
+  const copy = game_from_json(game_to_json(play.play.game));
+  switch_mode("analyse");
+  analysis.analysis.orientation = play.play.orientation;
+  analysis.set_game(copy);
+};
+$("play-from-here").onclick = () => {
+  const fen = analysis.analysis.game.current.fen;
+  if (rules_result(analysis.analysis.game.current)) return;
+  switch_mode("play");
+  play.start_game(fen);
+};
+$("set-fen").onclick = () => analysis.set_fen($("fen").value);
+$("fen").addEventListener("input", () => ($("fen").dataset.edited = "true"));
+$("fen").addEventListener("keydown", (e) => {
+  if (e.key === "Enter") {
+    e.preventDefault();
+    analysis.set_fen($("fen").value);
+  }
+});
+$("start-position").onclick = () => analysis.new_position();
+$("analyse-start").onclick = () => analysis.start();
+$("analyse-stop").onclick = () => analysis.stop();
+$("analyse-delete").onclick = () => analysis.delete_move();
+$("nav-first").onclick = () => step("first");
+$("nav-back").onclick = () => step("back");
+$("nav-forward").onclick = () => step("forward");
+$("nav-last").onclick = () => step("last");
+$("flip").onclick = flip;
+
+// ←, →, Home and End step through the game, except where the keys have their own work
+// (a text box, a list, the board's own keyboard moves).
+document.addEventListener("keydown", (e) => {
+  if (e.altKey || e.ctrlKey || e.metaKey) return;
+  const t = e.target;
+  if (t instanceof HTMLInputElement || t instanceof HTMLSelectElement || t instanceof HTMLTextAreaElement) return;
+  if (t instanceof Element && t.closest("#board")) return;
+  const where = { ArrowLeft: "back", ArrowRight: "forward", Home: "first", End: "last" }[e.key];
+  if (!where) return;
+  e.preventDefault();
+  step(where);
+});
+window.addEventListener("resize", () => render());
 
 async function copy_pgn() {
   const text = $("pgn").value;
@@ -311,250 +359,44 @@ async function copy_pgn() {
   setTimeout(() => ($("copy-pgn").textContent = "Copy PGN"), 1500);
 }
 
-// ---- Analysis --------------------------------------------------------------------------
-async function start_analysis() {
-  const token = ++analysis.token;
-  analysis.running = true;
-  analysis.lines = [];
-  show_analysis();
-  const game = analysis.game;
-  if (game.isGameOver()) {
-    analysis.running = false;
-    $("analyse-status").textContent = "The game is over in this position.";
-    return show_analysis();
-  }
-  const side = game.turn();
-  const ply = game.history().length;
-  const fen = game.fen();
-  const multipv = Number($("multipv").value);
-  await search(
-    ["setoption name UCI_LimitStrength value false", `setoption name MultiPV value ${multipv}`, position_command(game), "go infinite"],
-    (line) => {
-      if (token !== analysis.token) return;
-      const info = parse_info(line);
-      if (!info.pv || !info.score || info.nps === undefined) return;
-      const k = (info.multipv ?? 1) - 1;
-      analysis.lines[k] = { ...info, san: san_line(fen, info.pv), side };
-      analysis.lines.length = Math.min(analysis.lines.length, multipv);
-      if (k === 0) {
-        analysis.evals[ply] = white_pawns(info.score, side);
-        set_eval_bar(info.score, side);
-        draw_graph();
-      }
-      show_lines();
+// ---- Start -------------------------------------------------------------------------------
+fill_levels();
+const restored = play.restore();
+render();
+setInterval(() => {
+  play.tick();
+  if (mode === "play" && play.play.clock) render_players();
+}, 100);
+
+try {
+  const engine = await open_engine({
+    on_exit: () => {
+      ctx.engine = null;
+      ctx.engine_error = "the engine has ended";
+      $("engine-state").textContent = "The engine has ended.";
+      render();
     },
-  );
-  if (token === analysis.token) {
-    analysis.running = false;
-    show_analysis();
+  });
+  ctx.engine = engine;
+  const elo = engine.options.UCI_Elo;
+  if (elo?.min && elo?.max) fill_levels(elo.min, elo.max);
+  $("engine-state").textContent = "Morvane ready (WebAssembly, in a worker)";
+  document.body.dataset.engine = "ready";
+  if (!restored) play.start_game();
+  else {
+    render();
+    play.engine_turn();
   }
+} catch (error) {
+  ctx.engine = null;
+  ctx.engine_error = error.message;
+  document.body.dataset.engine = "failed";
+  $("engine-state").textContent = `The engine could not start: ${error.message}. The page's files are incomplete; the site needs all of them, morvane.wasm included.`;
+  render();
 }
 
-function stop_analysis() {
-  ++analysis.token;
-  analysis.running = false;
-  stop_search();
-  show_analysis();
-}
+// Works offline after one visit, and a new build replaces the cached one.
+if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("./sw.js").catch(() => {});
 
-// A line in standard notation, numbered from the position's move number.
-function san_line(fen, pv) {
-  const game = new Chess(fen);
-  const parts = [];
-  for (const uci of pv) {
-    let move;
-    try {
-      move = game.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
-    } catch {
-      break;
-    }
-    const number = Number(move.before.split(" ")[5]);
-    if (move.color === "w") parts.push(`${number}.`);
-    else if (parts.length === 0) parts.push(`${number}…`);
-    parts.push(move.san);
-  }
-  return parts.join(" ");
-}
-
-function show_lines() {
-  const list = $("lines");
-  list.replaceChildren();
-  for (const line of analysis.lines) {
-    if (!line) continue;
-    const li = document.createElement("li");
-    const score = document.createElement("span");
-    score.className = "score";
-    score.textContent = score_text(line.score, line.side);
-    const text = document.createElement("span");
-    text.textContent = line.san;
-    const meta = document.createElement("span");
-    meta.className = "meta";
-    meta.textContent = `depth ${line.depth}, ${(line.nps / 1000).toFixed(0)} kN/s`;
-    li.append(score, text, meta);
-    list.append(li);
-  }
-  const best = analysis.lines[0];
-  if (best && analysis.running)
-    $("analyse-status").textContent = `Analysing: depth ${best.depth}, ${(best.nodes / 1e6).toFixed(2)} M nodes, ${(best.nps / 1000).toFixed(0)} kN/s`;
-}
-
-function show_analysis() {
-  $("analyse-start").disabled = analysis.running;
-  $("analyse-stop").disabled = !analysis.running;
-  $("analyse-back").disabled = analysis.game.history().length === 0;
-  if (!analysis.running && analysis.lines.length === 0 && !analysis.game.isGameOver())
-    $("analyse-status").textContent = "Play moves on the board or set a FEN, then Start.";
-  else if (!analysis.running && analysis.lines.length) $("analyse-status").textContent = "Stopped.";
-  $("fen").value = analysis.game.fen();
-  show_moves($("analyse-moves"), analysis.game);
-  show_lines();
-  draw_graph();
-}
-
-// The position changed: a running analysis goes on with the new one.
-function analysis_changed() {
-  analysis.lines = [];
-  if (analysis.running) start_analysis();
-  show_analysis();
-}
-
-function set_analysis_game(game) {
-  analysis.game = game;
-  analysis.evals = [];
-  board.setPosition(game.fen(), false);
-  analysis_changed();
-}
-
-function set_fen() {
-  const text = $("fen").value.trim();
-  let game;
-  try {
-    game = new Chess(text);
-  } catch (error) {
-    $("analyse-status").textContent = `Not a position: ${error.message}`;
-    return;
-  }
-  set_analysis_game(game);
-}
-
-// ---- Evaluation bar and graph -------------------------------------------------------------
-function set_eval_bar(score, side) {
-  const pawns = white_pawns(score, side);
-  // White's share of the bar: even at 0, nearly all at ±6 pawns and beyond.
-  const share = 1 / (1 + Math.exp(-pawns / 1.8));
-  $("eval-fill").style.height = `${(share * 100).toFixed(1)}%`;
-  // The figure sits at the leading side's end of the bar, in that side's colours.
-  const text = $("eval-text");
-  text.textContent = score_text(score, side);
-  text.classList.toggle("black-ahead", share < 0.5);
-}
-
-function draw_graph() {
-  const canvas = $("graph");
-  const width = canvas.clientWidth || 300;
-  const height = 120;
-  const ratio = window.devicePixelRatio || 1;
-  canvas.width = width * ratio;
-  canvas.height = height * ratio;
-  const g = canvas.getContext("2d");
-  g.scale(ratio, ratio);
-  g.fillStyle = "#333";
-  g.fillRect(0, 0, width, height);
-  const { evals, game } = current();
-  const plies = Math.max(game.history().length, evals.length, 10);
-  const clamp = (p) => Math.max(-6, Math.min(6, p));
-  const x = (i) => (i / plies) * (width - 16) + 8;
-  const y = (p) => height / 2 - (clamp(p) / 6) * (height / 2 - 4);
-  const points = [];
-  evals.forEach((p, i) => p !== undefined && points.push([x(i), y(p)]));
-  if (points.length) {
-    // White's side of the zero line light, Black's dark: the area between it and the curve.
-    g.beginPath();
-    g.moveTo(points[0][0], height / 2);
-    for (const [px, py] of points) g.lineTo(px, py);
-    g.lineTo(points.at(-1)[0], height / 2);
-    g.closePath();
-    g.fillStyle = "rgba(244, 244, 244, 0.85)";
-    g.fill();
-    g.strokeStyle = "#7fc29b";
-    g.lineWidth = 2;
-    g.beginPath();
-    points.forEach(([px, py], i) => (i ? g.lineTo(px, py) : g.moveTo(px, py)));
-    g.stroke();
-    g.lineWidth = 1;
-    g.fillStyle = "#7fc29b";
-    for (const [px, py] of points) g.fillRect(px - 2, py - 2, 4, 4);
-  }
-  g.strokeStyle = "#888";
-  g.beginPath();
-  g.moveTo(0, height / 2);
-  g.lineTo(width, height / 2);
-  g.stroke();
-  g.strokeStyle = "#d9534f";
-  g.beginPath();
-  g.moveTo(x(game.history().length), 0);
-  g.lineTo(x(game.history().length), height);
-  g.stroke();
-}
-
-// ---- Tabs and controls -----------------------------------------------------------------
-function switch_mode(next) {
-  if (next === mode) return;
-  ++play.token;
-  ++analysis.token;
-  analysis.running = false;
-  play.thinking = false;
-  stop_search();
-  mode = next;
-  $("tab-play").setAttribute("aria-selected", String(mode === "play"));
-  $("tab-analyse").setAttribute("aria-selected", String(mode === "analyse"));
-  $("play-panel").hidden = mode !== "play";
-  $("analyse-panel").hidden = mode !== "analyse";
-  board.setOrientation(mode === "play" && play.human === "b" ? COLOR.black : COLOR.white);
-  board.setPosition(current().game.fen(), false);
-  if (mode === "play") {
-    show_play();
-    engine_move();
-  } else show_analysis();
-}
-
-for (const elo of levels) $("play-level").append(new Option(`level ${elo}`, String(elo)));
-$("play-level").append(new Option("full strength", "full"));
-$("play-level").value = "1200";
-$("tab-play").onclick = () => switch_mode("play");
-$("tab-analyse").onclick = () => switch_mode("analyse");
-$("new-game").onclick = new_game;
-$("take-back").onclick = take_back;
-$("play-colour").onchange = new_game;
-$("play-level").onchange = show_play;
-$("copy-pgn").onclick = copy_pgn;
-$("analyse-game").onclick = () => {
-  const game = new Chess();
-  for (const move of play.game.history({ verbose: true })) game.move(uci_of(move).length > 4 ? { from: move.from, to: move.to, promotion: move.promotion } : { from: move.from, to: move.to });
-  analysis.evals = play.evals.slice();
-  switch_mode("analyse");
-  analysis.game = game;
-  board.setPosition(game.fen(), false);
-  show_analysis();
-};
-$("set-fen").onclick = set_fen;
-$("fen").onkeydown = (e) => e.key === "Enter" && set_fen();
-$("start-position").onclick = () => set_analysis_game(new Chess());
-$("analyse-start").onclick = start_analysis;
-$("analyse-stop").onclick = stop_analysis;
-$("multipv").onchange = () => analysis.running && start_analysis();
-$("analyse-back").onclick = () => {
-  analysis.game.undo();
-  board.setPosition(analysis.game.fen(), true);
-  analysis_changed();
-};
-window.addEventListener("resize", draw_graph);
-
-board.enableMoveInput(input_handler);
-show_play();
-draw_graph();
-await start_engine();
-engine_move();
-
-// For the page's own tests and the curious: the games and the engine.
-window.morvane_page = { play, analysis, engine, switch_mode };
+// For the page's own tests and the curious.
+window.morvane_page = { ctx, board, controllers: { play, analysis }, play: play.play, analysis: analysis.analysis, switch_mode, path_to, get mode() { return mode; } };
