@@ -154,9 +154,8 @@ void check_clock(T_search_state& state) {
         if (counted >= clock.node_limit) {
             state.stop_search = true;
         } else if (clock.node_limit - counted < 2 * static_cast<u64>(clock.countdown)) {
-            // Close to the limit, look again sooner: after half the nodes still to go in
-            // capture-search nodes, since the interior can count up to about two nodes for
-            // each of them. The looks close in on the limit, so the overrun stays small.
+            // Close to the limit, look again sooner: after half the nodes still to go. The
+            // looks close in on the limit, so the overrun stays small.
             clock.countdown = static_cast<std::int32_t>((clock.node_limit - counted) / 2);
         }
     }

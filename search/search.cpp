@@ -271,7 +271,7 @@ std::int32_t search_white(T_search_state& state, T_Bitboard& b, std::int32_t alp
         const u32 m = list.moves[i];
         if ((in_check && !may_answer_check(m, evasions)) || !make_legal_move_white(list, i, b, undo, to_test)) continue;
         b.minor_square_sum = minor_sum + minor_square_change(m);
-        ++state.nodes;
+        count_interior_node(state);
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
         const bool gives_check = black_king_attacked(b) != 0;
@@ -386,7 +386,7 @@ std::int32_t search_black(T_search_state& state, T_Bitboard& b, std::int32_t alp
         const u32 m = list.moves[i];
         if ((in_check && !may_answer_check(m, evasions)) || !make_legal_move_black(list, i, b, undo, to_test)) continue;
         b.minor_square_sum = minor_sum - minor_square_change(m);
-        ++state.nodes;
+        count_interior_node(state);
         legal_found = true;
         if (pv_node) PV_path.moves[ply] = m;
         const bool gives_check = white_king_attacked(b) != 0;

@@ -124,7 +124,7 @@ struct T_search_clock {
     std::int64_t deadline_ms;        // a move time's or a capped clock's end, less the margin; 0: none
     std::int64_t hard_limit_ms;      // how long one iteration may run; not applied unless above 0
     u64 node_limit;                  // 0: none
-    std::int32_t countdown;          // capture-search nodes until the next look at the clock
+    std::int32_t countdown;          // nodes (interior or capture search) until the next look at the clock
     std::int32_t capture_nodes;      // capture-search nodes since the last look at the input
 };
 
@@ -224,6 +224,13 @@ inline bool capture_search_stopped(T_search_state& state) {
     if (++state.clock.capture_nodes > capture_nodes_per_input_poll) capture_node_poll(state);
     if (--state.clock.countdown < 0) check_clock(state);
     return state.stop_search;
+}
+
+// Every interior node counts towards the look at the clock too: a node whose children the
+// table cuts off reaches no capture search, and a node limit must not run past by them.
+inline void count_interior_node(T_search_state& state) {
+    ++state.nodes;
+    if (--state.clock.countdown < 0) check_clock(state);
 }
 
 // The leaf poll in front of the capture search.
