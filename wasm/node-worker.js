@@ -16,7 +16,7 @@
 import { readFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import { parentPort, receiveMessageOnPort, workerData } from "node:worker_threads";
-import { compile_engine, start_engine } from "./runtime.js";
+import { compile_engine, output_lines, start_engine } from "./runtime.js";
 
 const channel = workerData?.morvane_channel ?? null;
 const send = (message) => parentPort.postMessage(message);
@@ -54,13 +54,7 @@ const input = channel && {
 if (!channel) parentPort.on("message", receive);
 
 const decoder = new TextDecoder();
-let partial = "";
-const to_lines = (bytes) => {
-  const text = partial + decoder.decode(bytes, { stream: true });
-  const lines = text.split("\n");
-  partial = lines.pop();
-  for (const line of lines) send(line);
-};
+const lines = output_lines(send);
 
 let ended = false;
 try {
@@ -77,11 +71,10 @@ try {
     module,
     input,
     args: channel?.args ?? [],
-    on_output: channel?.raw ? (bytes) => send(bytes) : to_lines,
+    on_output: channel?.raw ? (bytes) => send(bytes) : (bytes) => lines.write(bytes),
     on_error: channel?.raw ? (bytes) => send({ stderr: bytes }) : (bytes) => console.error(decoder.decode(bytes)),
     on_exit(status, error) {
-      if (partial) send(partial);
-      partial = "";
+      lines.flush();
       ended = true;
       send(error ? { exit: status, error: error.message } : { exit: status });
       close();

@@ -74,6 +74,24 @@ export async function compile_engine(source, name = "the module") {
   }
 }
 
+// The engine's output bytes as lines, each handed to `send` without its line feed;
+// flush() hands over a last line that has none.
+export function output_lines(send) {
+  const decoder = new TextDecoder();
+  let partial = "";
+  return {
+    write(bytes) {
+      const lines = (partial + decoder.decode(bytes, { stream: true })).split("\n");
+      partial = lines.pop();
+      for (const line of lines) send(line);
+    },
+    flush() {
+      if (partial) send(partial);
+      partial = "";
+    },
+  };
+}
+
 // True where the browser can suspend a module itself, so that morvane-node.wasm can run
 // there without Asyncify.
 export function has_jspi() {

@@ -14,7 +14,7 @@
 // one it runs. Both URLs are written out below so that a bundler finds and emits both
 // modules. No top-level await and no runtime's own modules: bundlers build workers in
 // formats that allow neither. Node has its own worker, node-worker.js.
-import { compile_engine, has_jspi, start_engine } from "./runtime.js";
+import { compile_engine, has_jspi, output_lines, start_engine } from "./runtime.js";
 
 const jspi = has_jspi();
 const send = (message) => self.postMessage(message);
@@ -29,23 +29,16 @@ self.onmessage = (event) => {
 };
 
 const decoder = new TextDecoder();
-let partial = "";
-const to_lines = (bytes) => {
-  const text = partial + decoder.decode(bytes, { stream: true });
-  const lines = text.split("\n");
-  partial = lines.pop();
-  for (const line of lines) send(line);
-};
+const lines = output_lines(send);
 
 function start(module) {
   engine = start_engine({
     module,
     jspi,
-    on_output: to_lines,
+    on_output: (bytes) => lines.write(bytes),
     on_error: (bytes) => console.error(decoder.decode(bytes)),
     on_exit(status, error) {
-      if (partial) send(partial);
-      partial = "";
+      lines.flush();
       send(error ? { exit: status, error: error.message } : { exit: status });
       self.close();
     },
