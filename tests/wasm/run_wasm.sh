@@ -34,6 +34,8 @@ node tests/wasm/fuzz_replay.mjs "$PWD/build/morvane" "$PWD/wasm"
 
 echo "== The page in headless Chromium"
 bash web/build.sh
+echo "== Node: the game review's modules (PGN, judging, the searches, the export)"
+node --test tests/web/review/
 (cd tests/web && npm ci --no-audit --no-fund)
 node tests/web/page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
 echo "== WebAssembly stage: $((SECONDS - start)) s"
