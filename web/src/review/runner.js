@@ -4,10 +4,11 @@
 // during searches.
 import { Chess } from "chess.js";
 
-// Nodes per position: a 40-move game (81 positions) takes well under a minute in a browser
-// with its processor slowed four times, and the engine still sees the tactics a review is
-// for (a piece left to be taken, a mate in a few moves).
-export const REVIEW_NODES = 150000;
+// Nodes per position, the same on every machine so that a review says the same everywhere:
+// about depth 10 in the middle game, and a 40-move game (81 positions) in about 11 s in
+// Chromium with the processor slowed four times (tests/web/review_timing.mjs), so that even
+// a machine three times slower stays well under a minute.
+export const REVIEW_NODES = 1000000;
 
 // The verdict on a position where the game is over: no search, the rules decide.
 function final_verdict(chess) {
