@@ -326,18 +326,20 @@ function comment_text(comment) {
 function line_words(moves, words) {
   let need_number = true;
   for (const node of moves) {
-    for (const c of node.before ?? []) {
-      words.push(comment_text(c));
+    // A node's comments go out as one: some readers take no two comments in a row.
+    if (node.before?.length) {
+      words.push(comment_text(node.before.join(" ")));
       need_number = true;
     }
     const { white, number } = fen_move_number(node.fen_before);
-    if (white) words.push(`${number}.`);
-    else if (need_number) words.push(`${number}...`);
-    words.push(node.san);
+    // A move number stays on the line of its move.
+    if (white) words.push(`${number}. ${node.san}`);
+    else if (need_number) words.push(`${number}... ${node.san}`);
+    else words.push(node.san);
     for (const nag of node.nags ?? []) words.push(`$${nag}`);
     need_number = false;
-    for (const c of node.comments ?? []) {
-      words.push(comment_text(c));
+    if (node.comments?.length) {
+      words.push(comment_text(node.comments.join(" ")));
       need_number = true;
     }
     for (const variation of node.variations ?? []) {
@@ -365,7 +367,7 @@ export function write_pgn(game) {
   const names = [...ROSTER, ...Object.keys(tags).filter((n) => !ROSTER.includes(n))];
   const head = names.map((n) => `[${n} "${escape_tag(tags[n])}"]`).join("\n");
 
-  const words = (game.comments ?? []).map(comment_text);
+  const words = game.comments?.length ? [comment_text(game.comments.join(" "))] : [];
   line_words(game.moves, words);
   words.push(tags.Result);
   const lines = [];
