@@ -58,3 +58,16 @@ std::int32_t material_from_scratch(const T_Bitboard& bitboard);
 int rook_file_mobility(int s, u64 occupied, u64 own);
 // The sum of rook_file_mobility over the squares of `rooks`.
 int rooks_file_mobility(u64 rooks, u64 occupied, u64 own);
+
+// ---- What a score means in games (wdl.cpp) ---------------------------------------
+// Chances per mille for the side whose score it is; the three always sum to 1000.
+struct T_wdl {
+    std::int32_t win, draw, loss;
+};
+
+// The material on the board that the model reads: pawns 1, minors 3, rooks 5, queens 9,
+// both sides together.
+std::int32_t wdl_material(const T_Bitboard& bitboard);
+// A score in centipawns (beyond 900000 a mate, given or suffered) with `material` on the
+// board.
+T_wdl wdl_from_score(std::int32_t score, std::int32_t material);

@@ -18,6 +18,8 @@ T_option options[option_count] = {
     // name          type           default min max           value  action
     {"Hash", option_spin, 1, 1, 1024, 1, action_resize_hash},  // megabytes of transposition table
     {"MultiPV", option_spin, 1, 1, max_multipv, 1, action_none},
+    // Every score reported also as the chances of a win, a draw and a loss (" wdl W D L").
+    {"UCI_ShowWDL", option_check, 0, 0, 1, 0, action_none},
     {"Clear Hash", option_button, 0, 0, 0, 0, action_clear_hash},
     {"UCI_Chess960", option_check, 0, 0, 1, 0, action_none},  // Chess960 castling notation and FEN fields
     // Clients set it while pondering is on: "bestmove" then names the reply it expects.

@@ -56,6 +56,7 @@ struct T_option {
 enum : int {
     option_hash,
     option_multipv,
+    option_show_wdl,
     option_clear_hash,
     option_chess960,
     option_ponder,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "eval/eval.h"
 #include "protocol/protocol.h"
 
 namespace {
@@ -68,8 +69,10 @@ void add_move(T_text& t, u32 m) {
 
 // Scores beyond 900000 are mates. The line's length counts half-moves; clients read
 // the distance in moves: the mating side's own moves, negative when it is the side to
-// move that gets mated.
-void add_score(T_text& t, std::int32_t s, std::int32_t length) {
+// move that gets mated. With UCI_ShowWDL on, the score's chances of a win, a draw and a
+// loss follow it; a bound word, were one written, would come first, as it belongs to the
+// score.
+void add_score(T_text& t, std::int32_t s, std::int32_t length, std::int32_t material) {
     if (s > 900000 || s < -900000) {
         add(t, " score mate ");
         add_number(t, s > 0 ? (length + 1) / 2 : -(length / 2));
@@ -77,6 +80,14 @@ void add_score(T_text& t, std::int32_t s, std::int32_t length) {
         add(t, " score cp ");
         add_number(t, s);
     }
+    if (!option_value(option_show_wdl)) return;
+    const T_wdl chances = wdl_from_score(s, material);
+    add(t, " wdl ");
+    add_number(t, chances.win);
+    add(t, " ");
+    add_number(t, chances.draw);
+    add(t, " ");
+    add_number(t, chances.loss);
 }
 
 void write(const T_text& t) {
@@ -133,7 +144,7 @@ void report_best_line(const T_search_state& state, std::int32_t score, const T_P
     add_number(t, depth);
     add(t, " seldepth ");
     add_number(t, line.length);
-    add_score(t, white_root ? score : -score, line.length);
+    add_score(t, white_root ? score : -score, line.length, state.root_material);
     if (std::abs(line.score_move) == std::abs(score)) {
         add_progress(t, nodes_since_go(state), search_elapsed_ms(state));
         add(t, " pv ");
@@ -166,7 +177,7 @@ void report_iteration(const T_search_state& state, std::int32_t depth, std::int3
     add_number(t, nodes_per_second(nodes, elapsed_ms));
     add(t, " depth ");
     add_number(t, depth);
-    add_score(t, score, line.length);
+    add_score(t, score, line.length, state.root_material);
     add_progress(t, nodes, elapsed_ms);
     add(t, " hashfull ");
     add_number(t, hash_full_permille());

@@ -159,6 +159,7 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     search_state.nodes = 0;
     search_state.nodes_before = 0;
     search_state.root_line = 1;
+    search_state.root_material = wdl_material(b);
     const std::int32_t test_eval = material_from_scratch(b);
     b.eval = test_eval;
     set_minor_square_sum(b);

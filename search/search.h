@@ -158,6 +158,7 @@ struct T_search_state {
     std::int32_t root_line;   // which line of a multi-line search the root is looking for (1: the best)
     bool root_move_finished;  // the last root search finished at least one move
     bool limited_strength;    // playing at a strength level: only the line it plays is reported
+    std::int32_t root_material;  // the root position's, for the reports' chances of a win, draw, loss
     T_search_clock clock;
     T_ponder ponder;
 };

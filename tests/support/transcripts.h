@@ -45,6 +45,7 @@ inline const std::string uci_reply =
     "id author Plenoxa\n"
     "option name Hash type spin default 1 min 1 max 1024\n"
     "option name MultiPV type spin default 1 min 1 max 32\n"
+    "option name UCI_ShowWDL type check default false\n"
     "option name Clear Hash type button\n"
     "option name UCI_Chess960 type check default false\n"
     "option name Ponder type check default false\n"
