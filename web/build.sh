@@ -31,11 +31,14 @@ fi
 rm -rf "$out"
 mkdir -p "$out/vendor/chess.js" "$out/vendor/cm-chessboard" "$out/morvane"
 cp web/src/index.html web/src/app.js web/src/style.css "$out/"
+mkdir -p "$out/review"
+cp web/src/review/*.js web/src/review/*.css "$out/review/"
 cp "$modules/chess.js/dist/esm/chess.js" "$modules/chess.js/LICENSE" "$out/vendor/chess.js/"
 cp -r "$modules/cm-chessboard/src" "$modules/cm-chessboard/LICENSE" "$out/vendor/cm-chessboard/"
 mkdir -p "$out/vendor/cm-chessboard/assets"
 (cd "$modules/cm-chessboard/assets" && cp --parents chessboard.css pieces/standard.svg \
   extensions/markers/markers.css extensions/markers/markers.svg \
+  extensions/arrows/arrows.css extensions/arrows/arrows.svg \
   extensions/promotion-dialog/promotion-dialog.css "$out/vendor/cm-chessboard/assets/")
 cp "$package/index.js" "$package/search.js" "$package/worker.js" "$package/runtime.js" "$package/morvane.wasm" "$package/LICENSE" "$out/morvane/"
 echo "$out: $(du -sk "$out" | cut -f1) KB, $(find "$out" -type f | wc -l) files"

@@ -5,6 +5,7 @@ import { Chessboard, COLOR, FEN, INPUT_EVENT_TYPE } from "./vendor/cm-chessboard
 import { Markers } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
 import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js";
 import { createEngine } from "./morvane/index.js";
+import { mount_review } from "./review/view.js";
 
 const $ = (id) => document.getElementById(id);
 const levels = [1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1850];
@@ -508,8 +509,13 @@ function switch_mode(next) {
   mode = next;
   $("tab-play").setAttribute("aria-selected", String(mode === "play"));
   $("tab-analyse").setAttribute("aria-selected", String(mode === "analyse"));
+  $("tab-review").setAttribute("aria-selected", String(mode === "review"));
   $("play-panel").hidden = mode !== "play";
   $("analyse-panel").hidden = mode !== "analyse";
+  // The review has its own board and engine: it goes on while the other tabs are used.
+  document.querySelector("main").hidden = mode === "review";
+  $("review-view").hidden = mode !== "review";
+  if (mode === "review") return;
   board.setOrientation(mode === "play" && play.human === "b" ? COLOR.black : COLOR.white);
   board.setPosition(current().game.fen(), false);
   if (mode === "play") {
@@ -523,6 +529,12 @@ $("play-level").append(new Option("full strength", "full"));
 $("play-level").value = "1200";
 $("tab-play").onclick = () => switch_mode("play");
 $("tab-analyse").onclick = () => switch_mode("analyse");
+$("tab-review").onclick = () => switch_mode("review");
+const review = mount_review($("review-view"), { create_engine: createEngine, assets_url: "./vendor/cm-chessboard/assets/" });
+$("review-this-game").onclick = () => {
+  review.open_pgn(play.game.pgn());
+  switch_mode("review");
+};
 $("new-game").onclick = new_game;
 $("take-back").onclick = take_back;
 $("play-colour").onchange = new_game;
@@ -557,4 +569,4 @@ await start_engine();
 engine_move();
 
 // For the page's own tests and the curious: the games and the engine.
-window.morvane_page = { play, analysis, engine, switch_mode };
+window.morvane_page = { play, analysis, engine, switch_mode, review };

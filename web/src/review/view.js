@@ -8,7 +8,7 @@
 // create_engine() resolves with an engine of the package (with search()); the review has its
 // own, so that playing and analysing go on while it runs. keep(pgn, name) is called with each
 // reviewed game's PGN, for the page's list of games.
-import { Chessboard } from "cm-chessboard/src/Chessboard.js";
+import { Chessboard, FEN } from "cm-chessboard/src/Chessboard.js";
 import { Markers, MARKER_TYPE } from "cm-chessboard/src/extensions/markers/Markers.js";
 import { Arrows, ARROW_TYPE } from "cm-chessboard/src/extensions/arrows/Arrows.js";
 import { read_pgn, error_text, main_line_fens } from "./pgn.js";
@@ -39,10 +39,10 @@ const TEMPLATE = `
   <div class="review-board-area">
     <div id="review-board" class="review-board"></div>
     <div class="review-row review-nav">
-      <button id="review-first" type="button" aria-label="First position">⏮</button>
-      <button id="review-back" type="button" aria-label="Previous move">◀</button>
-      <button id="review-forward" type="button" aria-label="Next move">▶</button>
-      <button id="review-last" type="button" aria-label="Last position">⏭</button>
+      <button id="review-first" type="button" aria-label="First position">«</button>
+      <button id="review-back" type="button" aria-label="Previous move">‹</button>
+      <button id="review-forward" type="button" aria-label="Next move">›</button>
+      <button id="review-last" type="button" aria-label="Last position">»</button>
     </div>
     <p id="review-move" class="review-move" aria-live="polite"></p>
   </div>
@@ -75,7 +75,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
   root.innerHTML = TEMPLATE;
   const $ = (id) => root.querySelector(`#review-${id}`);
   const board = new Chessboard($("board"), {
-    position: "start",
+    position: FEN.start,
     assetsUrl: assets_url,
     style: { pieces: { file: "pieces/standard.svg" }, animationDuration: 150 },
     extensions: [{ class: Markers, props: { autoMarkers: null } }, { class: Arrows }],
@@ -92,6 +92,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     running: null, // the AbortController of the review under way
     engine: null,
     reviewed: false,
+    nodes, // a page's test may lower it
   };
 
   function show_error(text) {
@@ -186,7 +187,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     try {
       state.engine ??= await create_engine();
       const t0 = performance.now();
-      for await (const { index, verdict } of review_game(state.engine, state.fens[0], state.ucis, { nodes, signal: controller.signal })) {
+      for await (const { index, verdict } of review_game(state.engine, state.fens[0], state.ucis, { nodes: state.nodes, signal: controller.signal })) {
         if (state.game !== game) break;
         state.verdicts[index] = verdict;
         $("progress").value = ++done;
@@ -262,7 +263,11 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
       li.className = white ? "white" : "black";
       return li;
     });
+    // Drawn anew, the list would lose the keyboard's focus, and with it the arrow keys.
+    const focused = list.contains(document.activeElement);
     list.replaceChildren(...items);
+    if (focused) list.querySelector(".current")?.focus({ preventScroll: true });
+    list.querySelector(".current")?.scrollIntoView({ block: "nearest" });
   }
 
   $("moves").addEventListener("click", (e) => {
@@ -352,7 +357,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     const after = state.verdicts[i + 1];
     const score = after ? eval_text(after, state.fens[i + 1]) : null;
     let words = `${move_label(i)} ${move.san}${j?.mark ? MARKS[j.mark].symbol : ""}`;
-    if (score) words += ` (${score})`;
+    if (score) words += ` (${/^\d/.test(score) && score !== "0.00" ? "+" : ""}${score})`;
     if (j?.mark) {
       words += `: ${WORDS[j.mark].toLowerCase()}, the expected score fell from ${j.before.toFixed(0)} to ${j.after.toFixed(0)}.`;
       const better = line_nodes(state.fens[i], state.verdicts[i].pv.slice(0, 8));
@@ -402,7 +407,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
 
   // ---- Export --------------------------------------------------------------------------
   function export_text() {
-    return reviewed_pgn(state.game, state.verdicts, state.judgement, nodes);
+    return reviewed_pgn(state.game, state.verdicts, state.judgement, state.nodes);
   }
 
   function export_buttons() {
