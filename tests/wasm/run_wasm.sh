@@ -38,6 +38,7 @@ echo "== Node: the game review's modules (PGN, judging, the searches, the export
 node --test tests/web/review/
 (cd tests/web && npm ci --no-audit --no-fund)
 node tests/web/page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
-echo "== The game review in headless Chromium"
-node tests/web/review_page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
+echo "== The game review in Chromium, Firefox ESR and WebKit"
+(cd tests/browsers && npm ci --no-audit --no-fund)
+node tests/web/review_page_test.mjs web/dist chromium,firefox,webkit build-wasm/screenshots
 echo "== WebAssembly stage: $((SECONDS - start)) s"
