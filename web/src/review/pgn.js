@@ -130,12 +130,12 @@ function fen_error(fen) {
   }
 }
 
-// The move a SAN names in the position fen, or null. Takes castling written with zeros and
-// a trailing "e.p.", which other programs write.
-function play_san(fen, text) {
+// Plays the move a SAN names on chess (a line's position) and returns it, or null when it
+// names none (chess is left as it was). Takes castling written with zeros and a trailing
+// "e.p.", which other programs write.
+function play_san(chess, text) {
   const san = text.replace(/^0-0-0/, "O-O-O").replace(/^0-0/, "O-O").replace(/e\.p\.$/, "");
   if (san === "--" || san === "Z0") return null;
-  const chess = new Chess(fen);
   try {
     return chess.move(san);
   } catch {
@@ -202,9 +202,9 @@ export function read_pgn(text) {
       game.start_fen = new Chess(tags.FEN).fen();
     }
 
-    // The lines being read, innermost last: each { moves, fen (of the position reached),
+    // The lines being read, innermost last: each { moves, chess (the position reached),
     // pending comments for the next move }.
-    const stack = [{ moves: game.moves, fen: game.start_fen, pending: [] }];
+    const stack = [{ moves: game.moves, chess: new Chess(game.start_fen), pending: [] }];
     let ended = false;
     while (!ended) {
       const t = tokens[k];
@@ -240,23 +240,22 @@ export function read_pgn(text) {
       } else if (t.type === "number") {
         // Move numbers are read from the position, not trusted from the text.
       } else if (t.type === "move") {
-        const move = play_san(top.fen, t.value);
+        const move = play_san(top.chess, t.value);
         if (!move) {
           --k;
-          fail(t, `${t.value} is not a legal move here (${top.fen})`);
+          fail(t, `${t.value} is not a legal move here (${top.chess.fen()})`);
           break;
         }
         top.moves.push({
           san: move.san,
           uci: move.from + move.to + (move.promotion ?? ""),
-          fen_before: top.fen,
+          fen_before: move.before,
           fen_after: move.after,
           nags: [],
           comments: [],
           before: top.pending,
           variations: [],
         });
-        top.fen = move.after;
         top.pending = [];
       } else if (t.type === "(") {
         if (!last) {
@@ -266,7 +265,7 @@ export function read_pgn(text) {
         }
         const variation = [];
         last.variations.push(variation);
-        stack.push({ moves: variation, fen: last.fen_before, pending: [] });
+        stack.push({ moves: variation, chess: new Chess(last.fen_before), pending: [] });
       } else if (t.type === ")") {
         if (stack.length === 1) {
           --k;
