@@ -185,6 +185,8 @@ async function run(browser, pages) {
   await page.click("#tab-review");
   await page.wait_for(() => /^reviewed/.test(document.querySelector("#review-status").textContent), { timeout: 300000 });
   assert.equal(await page.evaluate(() => window.morvane_page.review.state.verdicts.filter(Boolean).length), 121);
+  await page.click("#review-white-next");
+  await page.screenshot(path.join(shots, `${browser.name}-review-60-desktop.png`), { full_page: true });
 
   // The game just played goes to the review with its moves.
   await page.click("#tab-play");
