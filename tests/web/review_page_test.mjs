@@ -188,6 +188,19 @@ async function run(browser, pages) {
   await page.click("#review-white-next");
   await page.screenshot(path.join(shots, `${browser.name}-review-60-desktop.png`), { full_page: true });
 
+  // The reviews are kept: after a reload one opens again, marks and all, without searching.
+  await page.evaluate(() => void setTimeout(() => location.reload(), 0));
+  await new Promise((r) => setTimeout(r, 500));
+  await page.wait_for(() => window.morvane_page?.review && document.querySelector("#review-kept").options.length > 1, { timeout: 60000 });
+  await page.click("#tab-review");
+  const kept = await page.evaluate(() => [...document.querySelectorAll("#review-kept option")].filter((o) => o.value).map((o) => [o.value, o.textContent]));
+  assert.equal(kept.length, 3, JSON.stringify(kept));
+  await page.select("#review-kept", kept.find(([, text]) => text.startsWith("Queen taker"))[0]);
+  assert.deepEqual((await sans(page))[3], "Qg5??");
+  assert.equal(await text_of(page, "#review-black-blunder"), "1");
+  assert.match(await text_of(page, "#review-status"), /^a kept review of /);
+  assert.match(await page.evaluate(() => window.morvane_page.review.export_text()), /Qg5 \$4/);
+
   // The game just played goes to the review with its moves.
   await page.click("#tab-play");
   await page.evaluate(() => void window.morvane_page.play.game.move("e4"));

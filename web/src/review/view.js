@@ -6,15 +6,17 @@
 //   review.open_pgn(text)   a PGN from the page (the game just played, a kept game)
 //
 // create_engine() resolves with an engine of the package (with search()); the review has its
-// own, so that playing and analysing go on while it runs. keep(pgn, name) is called with each
-// reviewed game's PGN, for the page's list of games.
+// own, so that playing and analysing go on while it runs. Reviewed games are kept in storage
+// (localStorage by default) to open again without searching; keep(pgn, name), when given, is
+// called with each reviewed game's PGN too, for the page's own list of games.
 import { Chessboard, FEN } from "cm-chessboard/src/Chessboard.js";
 import { Markers, MARKER_TYPE } from "cm-chessboard/src/extensions/markers/Markers.js";
 import { Arrows, ARROW_TYPE } from "cm-chessboard/src/extensions/arrows/Arrows.js";
-import { read_pgn, error_text, main_line_fens } from "./pgn.js";
+import { read_pgn, write_pgn, error_text, main_line_fens } from "./pgn.js";
 import { judge_game, MARKS } from "./judge.js";
 import { review_game, REVIEW_NODES } from "./runner.js";
 import { reviewed_pgn, line_nodes, eval_text } from "./export.js";
+import { kept_reviews, keep_review, forget_review } from "./kept.js";
 
 const WORDS = { inaccuracy: "Inaccuracy", mistake: "Mistake", blunder: "Blunder" };
 
@@ -26,6 +28,10 @@ const TEMPLATE = `
     <button id="review-read" type="button">Read PGN</button>
     <label class="review-file">Open a file… <input id="review-file" type="file" accept=".pgn,.txt,application/x-chess-pgn,text/plain"></label>
     <select id="review-choice" aria-label="Game of the file" hidden></select>
+  </div>
+  <div class="review-row">
+    <select id="review-kept" aria-label="Reviews kept in this browser"></select>
+    <button id="review-forget" type="button" disabled>Forget this review</button>
   </div>
   <p id="review-error" class="review-error" role="alert" hidden></p>
 </div>
@@ -70,7 +76,7 @@ and 15 points out of 100 is an inaccuracy (?!), a mistake (?) and a blunder (??)
 the accuracy formulas are the large open chess site's public ones. Every position gets the same
 ${REVIEW_NODES.toLocaleString("en")} nodes at full strength, so a review says the same on every machine.</p>`;
 
-export function mount_review(root, { create_engine, assets_url, keep = null, nodes = REVIEW_NODES }) {
+export function mount_review(root, { create_engine, assets_url, keep = null, nodes = REVIEW_NODES, storage = local_storage() }) {
   root.classList.add("review");
   root.innerHTML = TEMPLATE;
   const $ = (id) => root.querySelector(`#review-${id}`);
@@ -128,6 +134,8 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     state.verdicts = state.fens.map(() => null);
     state.judgement = judge_game(state.verdicts, state.ucis, white_first());
     state.reviewed = false;
+    $("start").textContent = "Review";
+    export_buttons();
     $("choice").value = String(i);
     $("white-name").textContent = g.tags.White && g.tags.White !== "?" ? g.tags.White : "White";
     $("black-name").textContent = g.tags.Black && g.tags.Black !== "?" ? g.tags.Black : "Black";
@@ -136,6 +144,48 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     $("progress").value = 0;
     go(state.fens.length - 1);
   }
+
+  // ---- Kept reviews --------------------------------------------------------------------
+  function game_id(g) {
+    return JSON.stringify([g.tags.White, g.tags.Black, g.tags.Date, g.start_fen, g.moves.map((m) => m.uci).join(" ")]);
+  }
+
+  function show_kept(selected = "") {
+    const list = kept_reviews(storage);
+    const kept = $("kept");
+    kept.replaceChildren(new Option(list.length ? `Kept reviews (${list.length})…` : "No kept reviews yet", ""),
+      ...list.map((k) => new Option(`${k.name} – ${k.when.slice(0, 10)}`, k.id)));
+    kept.disabled = !list.length;
+    kept.value = list.some((k) => k.id === selected) ? selected : "";
+    $("forget").disabled = !kept.value;
+  }
+
+  function open_kept(id) {
+    const k = kept_reviews(storage).find((r) => r.id === id);
+    if (!k) return;
+    const { games } = read_pgn(k.pgn);
+    if (!games.length || games[0].moves.length + 1 !== k.verdicts.length) return;
+    state.games = games;
+    $("choice").hidden = true;
+    show_error(null);
+    choose(0);
+    state.verdicts = k.verdicts;
+    state.review_nodes = k.nodes;
+    state.reviewed = true;
+    $("status").textContent = `a kept review of ${k.when.slice(0, 10)}`;
+    $("start").textContent = "Review again";
+    export_buttons();
+    update();
+    $("kept").value = id;
+    $("forget").disabled = false;
+  }
+
+  $("kept").addEventListener("change", () => ($("kept").value ? open_kept($("kept").value) : ($("forget").disabled = true)));
+  $("forget").addEventListener("click", () => {
+    forget_review(storage, $("kept").value);
+    show_kept();
+  });
+  show_kept();
 
   function white_first() {
     return state.fens[0]?.split(" ")[1] !== "b";
@@ -176,6 +226,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     const game = state.game;
     state.verdicts = state.fens.map(() => null);
     state.reviewed = false;
+    state.review_nodes = state.nodes;
     $("start").disabled = true;
     $("cancel").disabled = false;
     export_buttons();
@@ -199,7 +250,10 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
         const seconds = ((performance.now() - t0) / 1000).toFixed(1);
         $("status").textContent = `reviewed: ${total} positions in ${seconds} s`;
         update();
-        keep?.(export_text(), game_name(game, state.games.indexOf(game)));
+        const name = game_name(game, state.games.indexOf(game)).replace(/^\d+\. /, "");
+        keep_review(storage, { id: game_id(game), name, pgn: write_pgn(game), verdicts: state.verdicts, nodes: state.nodes });
+        show_kept(game_id(game));
+        keep?.(export_text(), name);
       } else if (state.game === game) {
         $("status").textContent = `cancelled after ${done} of ${total} positions`;
       }
@@ -407,7 +461,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
 
   // ---- Export --------------------------------------------------------------------------
   function export_text() {
-    return reviewed_pgn(state.game, state.verdicts, state.judgement, state.nodes);
+    return reviewed_pgn(state.game, state.verdicts, state.judgement, state.review_nodes);
   }
 
   function export_buttons() {
@@ -442,4 +496,12 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     state,
     export_text,
   };
+}
+
+function local_storage() {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null; // storage refused (a private window, say): reviews are not kept
+  }
 }
