@@ -81,7 +81,9 @@ void act(T_option& o) {
     switch (o.action) {
     case action_resize_hash:
         hash_resize(o.value);
-        hash_clear();
+        // Natively a resize without a table ends the engine; the WebAssembly build answers
+        // it and keeps going without one.
+        if (hash_table) hash_clear();
         break;
     case action_clear_hash:
         if (hash_table) hash_clear();

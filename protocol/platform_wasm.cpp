@@ -5,9 +5,12 @@
 // standard output, which the same JavaScript turns into lines.
 //
 // A search cannot wait for a message while it runs, since the worker's one thread is the
-// search: input_pending may suspend the module (the build runs Binaryen's Asyncify on it)
-// so that the runtime delivers the messages queued meanwhile, then resumes the search
-// where it was. The JavaScript side decides how often that is worth its cost.
+// search: every so often it calls yield_turn, which suspends the module (through Binaryen's
+// Asyncify in morvane.wasm, through the browser's JavaScript promise integration with
+// morvane-node.wasm) so that the runtime delivers the messages queued meanwhile, then
+// resumes the search where it was. input_pending never suspends, since a suspension costs
+// far more than the look itself: it says when a turn is due, and the JavaScript side
+// decides how often that is worth its cost.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +30,11 @@ extern "C" {
 // of it; 0 once the input has ended.
 __attribute__((import_module("morvane"), import_name("read_input"))) std::uint32_t
 morvane_read_input(char* buffer, std::uint32_t capacity);
-// 1 when a read will not wait: bytes are queued, or the input has ended. May suspend the
-// module for a moment first, to let messages arrive.
+// 1 when a read will not wait: bytes are queued, or the input has ended; otherwise 0, or 2
+// when it is time to let messages arrive (yield_turn).
 __attribute__((import_module("morvane"), import_name("input_pending"))) std::uint32_t morvane_input_pending();
+// Suspends the module for one turn of the runtime's event loop.
+__attribute__((import_module("morvane"), import_name("yield_turn"))) void morvane_yield_turn();
 // While 1, standard output is thrown away.
 __attribute__((import_module("morvane"), import_name("silence_output"))) void morvane_silence_output(std::uint32_t on);
 
@@ -75,6 +80,12 @@ void wrapped_hash_create_default() {
 // tried while the old one still exists; a WebAssembly memory never shrinks, so the room
 // the trial found is still there when the engine frees the old table and takes the new.
 void wrapped_hash_resize(std::int32_t megabytes) {
+    // Before "uci" there is no table to resize (natively the engine ends there); "uci"
+    // creates it at the default size.
+    if (!hash_table) {
+        std::printf("info string Hash is set after uci, which creates the table: nothing changed\n");
+        return;
+    }
     const std::int32_t wanted = megabytes < 1 ? 1 : megabytes > hash_megabytes_limit ? hash_megabytes_limit : megabytes;
     // A table no larger than the one in use fits where that one was.
     if (hash_table && wanted > table_megabytes) {
@@ -101,7 +112,12 @@ std::size_t platform_read(int descriptor, char* buffer, std::size_t capacity) {
 
 bool platform_input_pending(int descriptor) {
     if (descriptor == null_input) return false;
-    return morvane_input_pending() != 0;
+    std::uint32_t pending = morvane_input_pending();
+    if (pending == 2) {
+        morvane_yield_turn();
+        pending = morvane_input_pending();
+    }
+    return pending == 1;
 }
 
 void platform_input_reset() {}

@@ -49,7 +49,7 @@ T_time_budget controlled_budget(std::int64_t own_clock_ms, std::int64_t incremen
 }
 
 void check_hard_limit(T_search_state& state) {
-    const std::int64_t elapsed_ms = std::max<std::int64_t>(10, now_ms() - state.clock.iteration_start_ms);
+    const std::int64_t elapsed_ms = now_ms() - state.clock.iteration_start_ms;
     if (state.clock.hard_limit_ms > 0 && elapsed_ms > state.clock.hard_limit_ms) state.stop_search = true;
 }
 
@@ -78,9 +78,17 @@ T_time_budget time_budget(const T_Bitboard& b, const T_go_limits& limits) {
         const std::int64_t own_clock_ms = (white ? limits.wtime_ms : limits.btime_ms) - move_overhead_ms();
         budget = {true, floor_div(own_clock_ms, divisor), floor_div(50 * own_clock_ms, divisor), false};
     }
+    // A move time given with the mover's clock is one more limit, the first reached ending
+    // the search: the clock's budget and cap still hold, the move time's deadline
+    // (start_search_clock) comes on top, and a move time shorter than the clock's budget
+    // is the budget. A client sending both must not lose on time because the move time
+    // was the longer.
     if (limits.movetime_given) {
         const std::int64_t usable_ms = limits.movetime_ms - move_overhead_ms();
-        budget = {true, usable_ms, 50 * usable_ms, false};
+        if (!budget.given)
+            budget = {true, usable_ms, 50 * usable_ms, false};
+        else
+            budget.ms = std::min(budget.ms, usable_ms);
     }
     return budget;
 }
@@ -105,10 +113,15 @@ void start_search_clock(T_search_state& state, const T_go_limits& limits, const 
     // "go", counted from the moment the line was read, not from an iteration's start.
     // The overhead is the client's time to get the answer across: the search's margin
     // comes on top of it.
-    // A capped clock's deadline is kept the same way.
-    const std::int64_t usable_ms = limits.movetime_given ? limits.movetime_ms - move_overhead_ms()
-                                   : budget.deadline ? budget.hard_limit_ms : 0;
-    clock.deadline_ms = usable_ms > 0 ? clock.start_ms + fixed_time_ms(usable_ms) : 0;
+    // A capped clock's deadline is kept the same way; with both, the earlier one holds.
+    const std::int64_t movetime_usable_ms = limits.movetime_given ? limits.movetime_ms - move_overhead_ms() : 0;
+    const std::int64_t cap_usable_ms = budget.deadline ? budget.hard_limit_ms : 0;
+    clock.deadline_ms = 0;
+    for (const std::int64_t usable_ms : {movetime_usable_ms, cap_usable_ms}) {
+        if (usable_ms <= 0) continue;
+        const std::int64_t deadline_ms = clock.start_ms + fixed_time_ms(usable_ms);
+        if (clock.deadline_ms == 0 || deadline_ms < clock.deadline_ms) clock.deadline_ms = deadline_ms;
+    }
     clock.node_limit = limits.nodes;
     clock.hard_limit_ms = budget.given ? budget.hard_limit_ms : 0;
     if (search_time_cap_ms > 0 && (clock.hard_limit_ms <= 0 || clock.hard_limit_ms > search_time_cap_ms))

@@ -124,6 +124,14 @@ bool mates_within(std::int32_t score, const T_PV_line& line, std::int32_t moves)
     return score > 900000 && (line.length + 1) / 2 <= moves;
 }
 
+bool is_mate_score(std::int32_t score) { return score > 900000 || score < -900000; }
+
+bool all_mates(const T_lines& set) {
+    for (int k = 0; k < set.count; ++k)
+        if (!is_mate_score(set.scores[k])) return false;
+    return true;
+}
+
 void check_key(const T_Bitboard& b, u64 key_snapshot) {
     if (b.hash_key != key_snapshot) std::fputs("\nERROR HESH Test_Deepening \n", stdout);
 }
@@ -171,6 +179,17 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
     T_list_moves list;
     generate_moves(b, list);
     restrict_root_moves(b, list, limits);
+    // A level that picks this move at a glance searches only the move it picked: the
+    // reports then show what the move is worth, and every limit works as usual.
+    if (limited) {
+        const int glanced = strength_glance(level, b, list);
+        if (glanced >= 0) {
+            T_list_moves only;
+            only.count = only.tactical_count = 0;
+            append_move(only, list, glanced);
+            list = only;
+        }
+    }
     const u32 fallback_move = first_legal_move(b, list);
     // More lines than legal moves cannot be found; one line is the ordinary search.
     const std::int32_t multipv = option_value(option_multipv);
@@ -202,7 +221,10 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
             insert_best_first(found, PV_line, b.colour_move == 1 ? r : -r, i);
             if (lines_wanted > 1) find_more_lines(b, list, i, lines_wanted, found);
         }
-        const std::int64_t elapsed_ms = std::max<std::int64_t>(10, now_ms() - search_state.clock.iteration_start_ms);
+        // The iteration's true time, however short: a floor under it would end every search
+        // whose budget lies below the floor after two iterations, a clock of a few seconds
+        // played at depth 2.
+        const std::int64_t elapsed_ms = now_ms() - search_state.clock.iteration_start_ms;
         if (b.eval != test_eval) std::fputs("ERROR test_eval != bitboard->eval\n", stdout);
         check_key(b, key_snapshot);
         if (line_found) {
@@ -228,10 +250,20 @@ void Deepening(T_Bitboard& b, const T_go_limits& limits) {
         }
         const std::int32_t s = shown.scores[0];
         // A mate ends the deepening; "go mate N" goes on until it has one in N moves or
-        // fewer (or has been shown to be mated itself).
-        done = limits.mate > 0 ? mates_within(s, PV_line, limits.mate) || s < -900000 : s > 900000 || s < -900000;
-        // An iteration that outlasted the whole budget says the next one would too.
-        if (budget.given && budget.ms < elapsed_ms && i >= 2 && !search_state.ponder.pondering) break;
+        // fewer (or has been shown to be mated itself). Several lines go on until each of
+        // them has its mate: the other lines' scores are worth deepening, and an analysis
+        // would otherwise keep the shallow ones of the iteration that found line 1's mate.
+        // A level's lines are its own business, and it stops on the first mate.
+        if (limits.mate > 0)
+            done = mates_within(s, PV_line, limits.mate) || s < -900000;
+        else if (lines_wanted > 1 && !limited)
+            done = all_mates(shown);
+        else
+            done = is_mate_score(s);
+        // An iteration that outlasted the whole budget says the next one would too. A
+        // budget of nothing (a spent clock, "go movetime 0") gets the fewest iterations.
+        const bool budget_spent = budget.ms <= 0 || budget.ms < elapsed_ms;
+        if (budget.given && budget_spent && i >= 2 && !search_state.ponder.pondering) break;
     }
     check_key(b, key_snapshot);
     // An infinite or ponder search answers only after "stop" (or "ponderhit"), even when

@@ -176,11 +176,12 @@ bool is_repetition(int ply);
 // Milliseconds on a monotonic clock.
 std::int64_t now_ms();
 
-// The time one move may take, from the side to move's clock or the fixed move time, and
-// how long the search may run before it is stopped: one iteration 50 budgets, or, with an
-// increment or a number of moves to go, the whole search that long after the "go" (a
-// deadline, as a move time's). The Move Overhead option is held back from the clock and
-// the move time first.
+// The time one move may take, from the side to move's clock or the fixed move time (with
+// both, the clock's, or the move time when shorter: the move time's own deadline comes on
+// top), and how long the search may run before it is stopped: one iteration 50 budgets,
+// or, with an increment or a number of moves to go, the whole search that long after the
+// "go" (a deadline, as a move time's). The Move Overhead option is held back from the
+// clock and the move time first.
 struct T_time_budget {
     bool given;                 // false: no clock and no move time for the side to move
     std::int64_t ms;            // rounded down; the search compares whole milliseconds
@@ -262,16 +263,18 @@ inline constexpr std::int32_t max_multipv = 32;
 
 // ---- Strength levels (strength.cpp) ----------------------------------------------
 // The levels a client may ask for, in Elo; the highest is what full strength measures.
-inline constexpr std::int32_t strength_elo_lowest = 1000;
+inline constexpr std::int32_t strength_elo_lowest = 400;
 inline constexpr std::int32_t strength_elo_highest = 1850;
 
 // What one level searches: at most `depth` iterations and `nodes` nodes, `lines` best
-// lines, and a random penalty of up to `penalty_cp` centipawns on each line's score.
+// lines, and a random penalty of up to `penalty_cp` centipawns on each line's score; in
+// `glance_permille` of its searches (none from 1000 up) it picks its move at a glance.
 struct T_strength {
     std::int32_t depth;
     u64 nodes;
     std::int32_t lines;
     std::int32_t penalty_cp;
+    std::int32_t glance_permille;
 };
 
 T_strength strength_level(std::int32_t elo);
@@ -279,5 +282,10 @@ T_strength strength_level(std::int32_t elo);
 void strength_new_search();
 // Which of the lines (best first, scores for the side to move) the level plays.
 int strength_choice(const T_strength& level, const T_PV_line* lines, const std::int32_t* scores, int count);
+// For a search that the level's draw makes a glance: the index in `list` of the legal move
+// it picks by the look of the board right after each move, blind to the replies; -1 for
+// a search that thinks as usual (or a list with no legal move). Call after
+// strength_new_search, on a position whose minor_square_sum is set.
+int strength_glance(const T_strength& level, T_Bitboard& bitboard, const T_list_moves& list);
 
 void Deepening(T_Bitboard& bitboard, const T_go_limits& limits);

@@ -37,11 +37,13 @@ fi
 # The stack holds the search's move lists, a few kilobytes a ply; 4 MB is room for the
 # deepest line the search can reach, and first in memory, so that running past it traps
 # instead of writing over the engine's data.
-cxx=(clang++-19 --target=wasm32-wasi -std=c++20 -O3 -fno-exceptions ${MORVANE_WASM_CXXFLAGS:-} -Wall -Wextra -Wpedantic -Werror
+cxx=(clang++-19 --target=wasm32-wasi -std=c++20 -O3 -flto -fno-exceptions ${MORVANE_WASM_CXXFLAGS:-} -Wall -Wextra -Wpedantic -Werror
   -I"$root")
-# The platform wraps the table's sizing (platform_wasm.cpp). -O0 here only keeps clang from
-# running wasm-opt itself: the objects are optimised already, and wasm-opt runs below.
-link=(-O0 -Wl,-z,stack-size=4194304 -Wl,--stack-first -Wl,--wrap=_Z11hash_resizei -Wl,--wrap=_Z19hash_create_defaultv)
+# The platform wraps the table's sizing (platform_wasm.cpp). The objects are LLVM's own
+# code, optimised once more across files at the link (--lto-O3), as the native Release build
+# is: some 4% more nodes per second. -O0 here only keeps clang from running wasm-opt
+# itself: wasm-opt runs below.
+link=(-O0 -Wl,--lto-O3 -Wl,-z,stack-size=4194304 -Wl,--stack-first -Wl,--wrap=_Z11hash_resizei -Wl,--wrap=_Z19hash_create_defaultv)
 
 # The sources of morvane_core in CMakeLists.txt, with this platform in place of platform.cpp.
 mapfile -t sources < <(sed -n '/^set(morvane_core_sources$/,/^)$/p' CMakeLists.txt | sed -n 's/^  \(.*\.cpp\)$/\1/p' |
@@ -70,13 +72,13 @@ for p in "${pids[@]}"; do wait "$p"; done
 "${cxx[@]}" "${objects[@]}" "$out/obj/tools_perft.cpp.o" "${link[@]}" -o "$out/morvane-perft-raw.wasm"
 "${cxx[@]}" "${objects[@]}" "$out/obj/tools_bench.cpp.o" "${link[@]}" -o "$out/morvane-bench-raw.wasm"
 
-# Asyncify lets the two input imports suspend the module while JavaScript delivers
+# Asyncify lets the two imports that wait suspend the module while JavaScript delivers
 # messages; the engine calls no function through a pointer on the way to them.
-asyncify=(--asyncify --pass-arg=asyncify-imports@morvane.read_input,morvane.input_pending
+asyncify=(--asyncify --pass-arg=asyncify-imports@morvane.read_input,morvane.yield_turn
   --pass-arg=asyncify-ignore-indirect)
 wasm-opt "$out/morvane-raw.wasm" -O3 "${asyncify[@]}" -O3 --strip-debug --strip-producers -o "$package/morvane.wasm"
-# Node's workers may block while they wait, so there the engine needs no Asyncify and
-# runs without its cost (runtime.js, worker.js).
+# Without Asyncify and its cost: for Node's workers, which may block while they wait, and
+# for browsers that suspend the module themselves (JSPI; runtime.js, worker.js).
 wasm-opt "$out/morvane-raw.wasm" -O3 --strip-debug --strip-producers -o "$package/morvane-node.wasm"
 for tool in perft bench; do
   wasm-opt "$out/morvane-$tool-raw.wasm" -O3 "${asyncify[@]}" -O3 --strip-debug -o "$out/morvane-$tool.wasm"
@@ -85,7 +87,8 @@ done
 cp LICENSE "$package/LICENSE"
 if [ "$package" != "$root/wasm" ]; then
   mkdir -p "$package/bin"
-  cp wasm/package.json wasm/index.js wasm/index.d.ts wasm/runtime.js wasm/search.js wasm/worker.js wasm/README.md "$package/"
+  cp wasm/package.json wasm/index.js wasm/node.js wasm/engine.js wasm/search.js wasm/index.d.ts wasm/runtime.js wasm/worker.js \
+    wasm/node-worker.js wasm/README.md "$package/"
   cp wasm/bin/morvane-wasm.js "$package/bin/"
 fi
 size=$(stat -c %s "$package/morvane.wasm")

@@ -4,15 +4,17 @@
 //   search, let the runtime deliver messages) without a second thread or shared memory:
 //   what a browser page without cross-origin isolation needs;
 // - morvane-node.wasm, without it and so faster, for a thread that may block (a Node
-//   worker): the caller's `input` hands over what has arrived and waits for more.
-// Used by worker.js (Node worker thread, browser Web Worker) and by the morvane-wasm
-// command. Nothing here is specific to one runtime but node_channel, which says so.
+//   worker: the caller's `input` hands over what has arrived and waits for more), or for a
+//   browser with JavaScript promise integration (JSPI: WebAssembly.Suspending and
+//   WebAssembly.promising), which suspends the module itself while it waits.
+// Used by worker.js (browser Web Worker), node-worker.js (Node worker thread) and so by the
+// morvane-wasm command. Nothing here imports a runtime's own modules.
 
-// During a search the engine asks for input every few milliseconds; handing the thread back
-// to the runtime costs an unwind and a rewind of the search's stack and one turn of the
-// event loop. Measured in Node on the bench positions (see doc/browser-and-node.md), a
-// turn every 10 ms costs under 1% of the nodes per second and answers "stop" and
-// "isready" within about 15 ms.
+// During a search the engine looks at its input every few milliseconds; handing the thread
+// back to the runtime costs a suspension of the search (an unwind and a rewind of its stack
+// with Asyncify, a stack switch with JSPI) and one turn of the event loop. A turn every
+// 10 ms costs about 1% of the nodes per second and answers "stop" and "isready" within
+// about 15 ms (measured in Chromium and Firefox, see doc/browser-and-node.md).
 export const default_yield_interval_ms = 10;
 
 const WASI_ESUCCESS = 0;
@@ -45,26 +47,37 @@ function next_turn() {
   });
 }
 
-// Fetches or reads the module's bytes and compiles them, saying clearly what went wrong
-// when what came back is not WebAssembly (a server's 404 page, for one).
-export async function compile_engine(source) {
+// Fetches the module's bytes (or takes them) and compiles them, saying clearly what went
+// wrong when what came back is not WebAssembly (a server's 404 page, for one). `name`
+// names the module in the messages when `source` is bytes.
+export async function compile_engine(source, name = "the module") {
   if (source instanceof WebAssembly.Module) return source;
   let bytes = source;
   if (typeof source === "string" || source instanceof URL) {
-    const url = source instanceof URL ? source : new URL(source);
-    if (url.protocol === "file:") {
-      const { readFile } = await import("node:fs/promises");
-      bytes = await readFile(url);
-    } else {
-      const response = await fetch(url);
-      if (!response.ok) throw new Error(`morvane: ${url} answered ${response.status} ${response.statusText}`);
-      bytes = new Uint8Array(await response.arrayBuffer());
+    name = String(source);
+    let response;
+    try {
+      response = await fetch(source);
+    } catch (error) {
+      throw new Error(`${name} could not be fetched (${error?.message ?? error})`);
     }
+    if (!response.ok) throw new Error(`${name} answered ${response.status} ${response.statusText}`.trimEnd());
+    bytes = new Uint8Array(await response.arrayBuffer());
   }
   const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes;
   if (view.length < 4 || view[0] !== 0 || view[1] !== 0x61 || view[2] !== 0x73 || view[3] !== 0x6d)
-    throw new Error(`morvane: ${source} is not a WebAssembly module (the server sent something else)`);
-  return WebAssembly.compile(view);
+    throw new Error(`${name} is not a WebAssembly module (${view.length} bytes of something else, such as a server's error page)`);
+  try {
+    return await WebAssembly.compile(view);
+  } catch (error) {
+    throw new Error(`${name} does not compile: ${error?.message ?? error}`);
+  }
+}
+
+// True where the browser can suspend a module itself, so that morvane-node.wasm can run
+// there without Asyncify.
+export function has_jspi() {
+  return typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
 }
 
 // Starts the engine. `options`:
@@ -73,10 +86,12 @@ export async function compile_engine(source) {
 //   on_output    (bytes: Uint8Array) standard output, as the engine writes it
 //   on_error     (bytes: Uint8Array) standard error
 //   on_exit      (status: number, error?: Error) once, when the engine has ended
-//   yield_interval_ms   how often a search hands the thread to the runtime (Asyncify)
-//   input        for a module without Asyncify: { poll(), wait() }. poll() passes on, through
-//                write() and end(), whatever input has arrived; wait() blocks the thread
-//                until more may have arrived since the last poll().
+//   yield_interval_ms   how often a search hands the thread to the runtime (Asyncify, JSPI)
+//   input        for a module without Asyncify on a thread that may block: { poll(), wait() }.
+//                poll() passes on, through write() and end(), whatever input has arrived;
+//                wait() blocks the thread until more may have arrived since the last poll().
+//   jspi         for a module without Asyncify in a browser with JSPI (has_jspi()): the
+//                module is suspended by the browser while it waits.
 // Returns { write(text), end(), running }: write queues input (a string, UTF-8 encoded),
 // end() is the end of the input (as a closed pipe natively).
 export function start_engine(options) {
@@ -96,6 +111,7 @@ export function start_engine(options) {
   let last_turn = now();
   let finished = false;
   let asyncified = true;
+  const jspi = options.jspi === true;
 
   function now() {
     return performance.now();
@@ -117,6 +133,13 @@ export function start_engine(options) {
     resume = wait;
   }
 
+  function take_input(pointer, capacity) {
+    const count = Math.min(capacity, input_end - input_begin);
+    new Uint8Array(memory.buffer, pointer, count).set(input.subarray(input_begin, input_begin + count));
+    input_begin += count;
+    return count;
+  }
+
   function read_input(pointer, capacity) {
     if (!asyncified) {
       while (!available()) {
@@ -128,26 +151,37 @@ export function start_engine(options) {
       suspend(new Promise((resolve) => (wake_reader = resolve)));
       return 0;
     }
-    const count = Math.min(capacity, input_end - input_begin);
-    new Uint8Array(memory.buffer, pointer, count).set(input.subarray(input_begin, input_begin + count));
-    input_begin += count;
-    return count;
+    return take_input(pointer, capacity);
   }
 
+  async function read_input_suspending(pointer, capacity) {
+    while (!available()) await new Promise((resolve) => (wake_reader = resolve));
+    return take_input(pointer, capacity);
+  }
+
+  // 1: a read will not wait; 0: it would; 2: it would, and a turn is due (yield_turn).
+  // Never suspends: the engine looks far more often than a turn is worth.
   function input_pending() {
-    if (!asyncified) {
-      if (!available()) options.input.poll();
+    if (available()) return 1;
+    if (options.input) {
+      options.input.poll();
       return available() ? 1 : 0;
     }
+    return now() - last_turn < yield_interval_ms ? 0 : 2;
+  }
+
+  function yield_turn() {
     if (exports.asyncify_get_state() === asyncify_rewinding) {
       exports.asyncify_stop_rewind();
       last_turn = now();
-      return available() ? 1 : 0;
+    } else {
+      suspend(next_turn());
     }
-    if (available()) return 1;
-    if (now() - last_turn < yield_interval_ms) return 0;
-    suspend(next_turn());
-    return 0;
+  }
+
+  async function yield_turn_suspending() {
+    await next_turn();
+    last_turn = now();
   }
 
   function fd_write(fd, iovs, iovs_count, written_pointer) {
@@ -223,7 +257,15 @@ export function start_engine(options) {
       throw engine_exit(status);
     },
   };
-  const imports = { wasi_snapshot_preview1: {}, morvane: { read_input, input_pending, silence_output: (on) => void (output_silenced = on !== 0) } };
+  const imports = {
+    wasi_snapshot_preview1: {},
+    morvane: {
+      read_input: jspi ? new WebAssembly.Suspending(read_input_suspending) : read_input,
+      input_pending,
+      yield_turn: jspi ? new WebAssembly.Suspending(yield_turn_suspending) : yield_turn,
+      silence_output: (on) => void (output_silenced = on !== 0),
+    },
+  };
   for (const entry of WebAssembly.Module.imports(options.module)) {
     if (entry.module === "wasi_snapshot_preview1")
       imports.wasi_snapshot_preview1[entry.name] = wasi[entry.name] ?? (() => WASI_ENOSYS);
@@ -232,13 +274,25 @@ export function start_engine(options) {
   exports = instance.exports;
   memory = exports.memory;
   asyncified = typeof exports.asyncify_start_unwind === "function";
-  if (!asyncified && !options.input) throw new Error("morvane: a module without Asyncify needs options.input");
+  if (asyncified === (jspi || Boolean(options.input)))
+    throw new Error(asyncified ? "a module with Asyncify takes neither options.input nor options.jspi" : "a module without Asyncify needs options.input or options.jspi");
   suspend_data = exports.suspend_room();
 
   function finish(status, error) {
     if (finished) return;
     finished = true;
     options.on_exit(status, error);
+  }
+
+  // With JSPI the browser keeps the suspended module's stack: one call runs it to its end.
+  async function run_suspending() {
+    try {
+      await WebAssembly.promising(exports._start)();
+    } catch (e) {
+      if (e?.engine_exit === true) return finish(e.status);
+      return finish(134, e instanceof Error ? e : new Error(String(e)));
+    }
+    finish(0);
   }
 
   // Runs the module until it ends or waits; after a wait, rewinds it to where it was.
@@ -298,25 +352,6 @@ export function start_engine(options) {
       return !finished;
     },
   };
-  queueMicrotask(run);
+  queueMicrotask(jspi ? run_suspending : run);
   return engine;
-}
-
-// Node only: a worker thread may block while it waits for input, which spares the engine
-// Asyncify's cost. Its input comes through a port of its own, and a shared doorbell, rung
-// after each message, wakes it (worker.js); Node always has SharedArrayBuffer. `data` goes
-// to the worker as workerData.morvane_channel (with `data.port` in the transfer list),
-// `post` sends it a message.
-export async function node_channel(extra = {}) {
-  const { MessageChannel } = await import("node:worker_threads");
-  const { port1, port2 } = new MessageChannel();
-  const bell = new Int32Array(new SharedArrayBuffer(4));
-  return {
-    data: { port: port2, bell, ...extra },
-    post(message) {
-      port1.postMessage(message);
-      Atomics.add(bell, 0, 1);
-      Atomics.notify(bell, 0);
-    },
-  };
 }

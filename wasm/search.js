@@ -70,7 +70,7 @@ export function read_search_options(options = {}) {
   for (const [key, least] of number_keys) if (given(key)) go += ` ${key} ${read_number(options, key, least)}`;
   if (!limit_keys.some(given)) go += " infinite";
   const multipv = given("multipv") ? read_number(options, "multipv", 1) : 1;
-  const elo = given("elo") ? read_number(options, "elo", 0) : null;
+  const elo = given("elo") ? read_number(options, "elo", 1) : null;
   const signal = given("signal") ? options.signal : null;
   if (signal && (typeof signal.aborted !== "boolean" || typeof signal.addEventListener !== "function"))
     throw new TypeError("morvane: search option signal must be an AbortSignal");
@@ -191,12 +191,12 @@ export function add_search_api(engine) {
     sent.set(name, value);
   }
 
+  // The range the engine's "uci" answer gave the option.
   function check_range(name, value, what) {
     const option = listed.get(name.toLowerCase());
-    const min = option?.min ?? 1;
-    const max = option?.max ?? (what === "multipv" ? 1 : null);
-    if (max === null || value < min || value > max)
-      throw new RangeError(`morvane: search option ${what} must be from ${min} to ${max} for this engine, not ${value}`);
+    if (option?.min == null || option.max == null) throw new RangeError(`morvane: this engine has no ${name}, so no ${what}`);
+    if (value < option.min || value > option.max)
+      throw new RangeError(`morvane: search option ${what} must be from ${option.min} to ${option.max} for this engine, not ${value}`);
   }
 
   function send_stop(job) {

@@ -40,5 +40,6 @@ mkdir -p "$out/vendor/cm-chessboard/assets"
   extensions/markers/markers.css extensions/markers/markers.svg \
   extensions/arrows/arrows.css extensions/arrows/arrows.svg \
   extensions/promotion-dialog/promotion-dialog.css "$out/vendor/cm-chessboard/assets/")
-cp "$package/index.js" "$package/search.js" "$package/worker.js" "$package/runtime.js" "$package/morvane.wasm" "$package/LICENSE" "$out/morvane/"
+cp "$package/index.js" "$package/engine.js" "$package/search.js" "$package/worker.js" "$package/runtime.js" "$package/morvane.wasm" \
+  "$package/morvane-node.wasm" "$package/LICENSE" "$out/morvane/"
 echo "$out: $(du -sk "$out" | cut -f1) KB, $(find "$out" -type f | wc -l) files"

@@ -18,7 +18,7 @@ foreach(document ${DOCUMENTS})
 endforeach()
 
 file(WRITE ${PREFIX}/session.txt "uci\nisready\n")
-set(expected "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name UCI_ShowWDL type check default false\noption name Clear Hash type button\noption name UCI_Chess960 type check default false\noption name Ponder type check default false\noption name Move Overhead type spin default 0 min 0 max 5000\noption name UCI_LimitStrength type check default false\noption name UCI_Elo type spin default 1500 min 1000 max 1850\nuciok \nreadyok \n")
+set(expected "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name UCI_ShowWDL type check default false\noption name Clear Hash type button\noption name UCI_Chess960 type check default false\noption name Ponder type check default false\noption name Move Overhead type spin default 0 min 0 max 5000\noption name UCI_LimitStrength type check default false\noption name UCI_Elo type spin default 1500 min 400 max 1850\nuciok \nreadyok \n")
 foreach(engine ${ENGINES})
   execute_process(COMMAND ${EMULATOR} ${PREFIX}/${BINDIR}/${engine}${SUFFIX}
     INPUT_FILE ${PREFIX}/session.txt OUTPUT_VARIABLE output RESULT_VARIABLE status TIMEOUT 60)

@@ -33,7 +33,7 @@ void expect_sessions(const std::vector<T_session_case>& cases) {
 TEST(Handshake, UciAnswersWithTheIdsAndEveryOption) {
     const auto result = run_engine("uci\n");
     EXPECT_EQ(result.output,
-              "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name UCI_ShowWDL type check default false\noption name Clear Hash type button\noption name UCI_Chess960 type check default false\noption name Ponder type check default false\noption name Move Overhead type spin default 0 min 0 max 5000\noption name UCI_LimitStrength type check default false\noption name UCI_Elo type spin default 1500 min 1000 max 1850\nuciok \n");
+              "id name Morvane\nid author Plenoxa\noption name Hash type spin default 1 min 1 max 1024\noption name MultiPV type spin default 1 min 1 max 32\noption name UCI_ShowWDL type check default false\noption name Clear Hash type button\noption name UCI_Chess960 type check default false\noption name Ponder type check default false\noption name Move Overhead type spin default 0 min 0 max 5000\noption name UCI_LimitStrength type check default false\noption name UCI_Elo type spin default 1500 min 400 max 1850\nuciok \n");
     EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -115,18 +115,64 @@ TEST(LiveSession, FixedTimePerMoveIsKept) {
     EXPECT_EQ(finish_live_engine(engine), 0);
 }
 
+namespace {
+
+// The answer to `go` on `fen` (from an empty table) within `within_ms` of the "go",
+// counted by the client, and a legal move; the last report's depth, or -1. The time the
+// engine waited, after that moment, for a processor other programs held is the machine's
+// lateness, not the engine's; one run in time is enough (every run must give a legal move).
+struct T_timed_answer {
+    bool kept;
+    int depth;       // of the last iteration report of the run in time, or of the last run
+    std::string late;
+};
+
+T_timed_answer answer_within(T_live_engine& engine, const std::string& fen, const std::string& go, double within_ms,
+                             int runs = timing_runs) {
+    const std::string where = fen + ", " + go;
+    T_timed_answer result{false, -1, ""};
+    for (int run = 0; run < runs && !result.kept; ++run) {
+        const T_usage before = usage_of(engine);
+        const double sent = session_ms(engine);
+        // Each run from an empty table: a table the run before filled makes every
+        // iteration quick.
+        send_text(engine, "setoption name Clear Hash\nposition fen " + fen + "\n" + go + "\n");
+        const std::size_t first = engine.next;
+        const bool in_time = wait_for_line(engine, "bestmove ", within_ms - (session_ms(engine) - sent));
+        // Past the promised moment, the time the engine waited for a processor is the
+        // busy machine's lateness; a deadline kept on the wall clock is not delayed by
+        // the waiting before it.
+        const T_usage at_promise = usage_of(engine);
+        EXPECT_TRUE(in_time || wait_for_line(engine, "bestmove ", 10000.0)) << where;
+        if (engine.next <= first) return result;
+        const T_output_line& answer = engine.lines[engine.next - 1];
+        const double waited = in_time ? 0.0 : std::max(0.0, usage_of(engine).waiting_ms - at_promise.waiting_ms);
+        result.kept = answer.at_ms - sent - waited <= within_ms;
+        if (!result.kept) result.late += late_run(answer.at_ms - sent, engine, before);
+        result.depth = -1;
+        for (std::size_t k = first; k + 1 < engine.next; ++k)
+            if (starts_with(engine.lines[k].text, "info  nps ")) result.depth = depth_of(engine.lines[k].text);
+        const std::string move = answer.text.substr(9);
+        const auto legal = legal_move_texts(fen);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << where << ": bestmove " << move;
+    }
+    return result;
+}
+
+const char* const middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+
+}  // namespace
+
 // With an increment or moves to go the clock is capped by a deadline from the "go": the
 // answer, a legal move, comes within the cap even where the next iteration would take far
 // longer, and within the clock itself however large the increment that only follows the
-// move. The time the engine waited, after that moment, for a processor other programs
-// held is the machine's lateness, not the engine's; one run of a case in time is enough.
+// move.
 TEST(LiveSession, ClockWithIncrementOrMovesToGoIsCappedFromTheGo) {
     struct T_case {
         const char* fen;
         const char* go;
         double within_ms;
     };
-    const char* const middlegame = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
     const std::vector<T_case> cases = {
         {middlegame, "go wtime 40 btime 40 winc 1000 binc 1000", 40},
         // Budget and cap are both half the clock: without the deadline the iterations
@@ -137,30 +183,74 @@ TEST(LiveSession, ClockWithIncrementOrMovesToGoIsCappedFromTheGo) {
     };
     T_live_engine engine = ready_engine();
     for (const auto& c : cases) {
-        const std::string where = std::string(c.fen) + ", " + c.go;
-        std::string late;
-        bool kept = false;
-        for (int run = 0; run < timing_runs && !kept; ++run) {
-            const T_usage before = usage_of(engine);
-            const double sent = session_ms(engine);
-            // Each run from an empty table: a table the run before filled makes every
-            // iteration quick.
-            send_text(engine, "setoption name Clear Hash\nposition fen " + std::string(c.fen) + "\n" + c.go + "\n");
-            const bool in_time = wait_for_line(engine, "bestmove ", c.within_ms - (session_ms(engine) - sent));
-            // Past the promised moment, the time the engine waited for a processor is the
-            // busy machine's lateness; a deadline kept on the wall clock is not delayed by
-            // the waiting before it.
-            const T_usage at_promise = usage_of(engine);
-            ASSERT_TRUE(in_time || wait_for_line(engine, "bestmove ", 10000.0)) << where;
-            const T_output_line& answer = engine.lines[engine.next - 1];
-            const double waited = in_time ? 0.0 : std::max(0.0, usage_of(engine).waiting_ms - at_promise.waiting_ms);
-            kept = answer.at_ms - sent - waited <= c.within_ms;
-            if (!kept) late += late_run(answer.at_ms - sent, engine, before);
-            const std::string move = answer.text.substr(9);
-            const auto legal = legal_move_texts(c.fen);
-            EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << where << ": bestmove " << move;
+        const T_timed_answer answer = answer_within(engine, c.fen, c.go, c.within_ms);
+        EXPECT_TRUE(answer.kept) << c.fen << ", " << c.go << ": every run too late:" << answer.late;
+    }
+    EXPECT_EQ(finish_live_engine(engine), 0);
+}
+
+// A move time given with the clocks is one more limit, the first reached ending the
+// search: a move time longer than the clock allows is answered as the clock alone would
+// be (within its cap, or well within the clock without one), with any increment, moves to
+// go or colour, and a shorter one within its own time. A move time alone is used up to
+// its margin, however long.
+TEST(LiveSession, MoveTimeWithTheClocksEndsAtTheFirstLimit) {
+    struct T_case {
+        const char* fen;
+        const char* go;
+        double within_ms;
+    };
+    const char* const middlegame_black = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 b - - 0 10";
+    const std::vector<T_case> cases = {
+        // A budget of 4 ms: a few iterations, far from the move time's 5 s or the clock.
+        {middlegame, "go wtime 1000 btime 1000 movetime 5000", 250},
+        {middlegame, "go wtime 1000 btime 1000 winc 100 binc 100 movetime 5000", 437},  // the clock's cap
+        {middlegame_black, "go wtime 5000 btime 1000 movestogo 1 movetime 5000", 750},
+        {kiwipete, "go wtime 300000 btime 300000 movetime 200", 200},
+    };
+    T_live_engine engine = ready_engine();
+    for (const auto& c : cases) {
+        const T_timed_answer answer = answer_within(engine, c.fen, c.go, c.within_ms);
+        EXPECT_TRUE(answer.kept) << c.fen << ", " << c.go << ": every run too late:" << answer.late;
+    }
+    // The move time alone: stopped by its deadline, 50 ms short of it, not earlier (a
+    // busy machine only makes the answer later).
+    const double sent = session_ms(engine);
+    send_text(engine, "position fen " + std::string(middlegame) + "\ngo movetime 1000\n");
+    ASSERT_TRUE(wait_for_line(engine, "bestmove ", 11000));
+    EXPECT_GE(engine.lines[engine.next - 1].at_ms - sent, 900);
+    EXPECT_EQ(finish_live_engine(engine), 0);
+}
+
+// A budget of a few milliseconds (a clock under 2.4 s at the start of a game) is still
+// spent deepening: an iteration is compared with the budget by the time it truly took,
+// so the answer comes from past depth 2, and still well within the clock. On a busy
+// machine an iteration can outlast the budget by the machine's delay alone: one run
+// past depth 2 is enough.
+TEST(LiveSession, BudgetsOfAFewMillisecondsDeepenPastTwoIterations) {
+    const char* const opening = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
+    struct T_case {
+        const char* go;
+        double within_ms;
+    };
+    const std::vector<T_case> cases = {
+        {"go wtime 2300 btime 2300", 1150},                   // a budget of 9 ms
+        {"go wtime 1200 btime 1200", 600},                    // 5 ms
+        {"go wtime 500 btime 500 winc 20 binc 20", 106},      // 7 ms, capped at 106 ms
+    };
+    T_live_engine engine = ready_engine();
+    for (const auto& c : cases) {
+        bool kept = false, deeper = false;
+        std::string late, depths;
+        for (int run = 0; run < timing_runs && !(kept && deeper); ++run) {
+            const T_timed_answer answer = answer_within(engine, opening, c.go, c.within_ms, 1);
+            kept |= answer.kept;
+            deeper |= answer.depth > 2;
+            late += answer.late;
+            depths += " " + std::to_string(answer.depth);
         }
-        EXPECT_TRUE(kept) << where << ": every run too late:" << late;
+        EXPECT_TRUE(kept) << c.go << ": every run too late:" << late;
+        EXPECT_TRUE(deeper) << c.go << ": the last depth of every run:" << depths;
     }
     EXPECT_EQ(finish_live_engine(engine), 0);
 }

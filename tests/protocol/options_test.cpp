@@ -85,10 +85,10 @@ TEST(Options, StrengthRows) {
     };
     const std::vector<T_case> cases = {
         {{"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1350"}, 1, 1350, ""},
-        {{"setoption name UCI_Elo value 200"}, 0, 1000, ""},
+        {{"setoption name UCI_Elo value 200"}, 0, 400, ""},
         {{"setoption name UCI_Elo value 3000"}, 0, 1850, ""},
         {{"setoption name UCI_Elo value 1350", "setoption name UCI_Elo value strong"}, 0, 1350,
-         "info string UCI_Elo takes a whole number from 1000 to 1850, not 'strong'\n"},
+         "info string UCI_Elo takes a whole number from 400 to 1850, not 'strong'\n"},
         {{"setoption name UCI_LimitStrength value true", "setoption name UCI_LimitStrength value 1"}, 1, 1500,
          "info string UCI_LimitStrength takes true or false, not '1'\n"},
         {{"setoption name UCI_LimitStrength value true", "setoption name uci_limitstrength value false"}, 0, 1500, ""},

@@ -170,7 +170,7 @@ TEST(Ponder, AnswersOnlyAfterPonderhitOrStop) {
 // While the search still has work: no "bestmove" before the ending. "ponderhit" makes it
 // the ordinary search of the "go ponder"'s limits as if it had started at the "go ponder":
 // a budget already spent (250 ms of a minute's clock, a fixed 1000 ms, the cap of a clock
-// with an increment) is answered at once, and the rest of a fixed time or a cap never
+// with an increment, a clock given with a longer move time) is answered at once, and the rest of a fixed time or a cap never
 // stretches past its end. A ponder without a
 // clock ends on "ponderhit" as an infinite search ends on "stop", and "stop" always
 // answers at once. The end of the input acts as "stop".
@@ -187,6 +187,8 @@ TEST(Ponder, PonderhitCountsTheBudgetFromTheGoPonder) {
         {kiwipete, "go ponder wtime 60000 btime 60000 movestogo 1", 500, "stop", 250},
         {kiwipete, "go ponder movetime 1000", 1200, "ponderhit", 250},
         {kiwipete, "go ponder movetime 1000", 300, "ponderhit", 700},
+        // A move time with the clock: the clock's budget of 4 ms is long spent.
+        {kiwipete, "go ponder wtime 1000 btime 1000 movetime 5000", 300, "ponderhit", 250},
         // 2 s + 1 s: a cap of 1000 ms from the "go ponder", already past or still to come.
         {kiwipete, "go ponder wtime 2000 btime 2000 winc 1000 binc 1000", 1200, "ponderhit", 250},
         {kiwipete, "go ponder wtime 2000 btime 2000 winc 1000 binc 1000", 300, "ponderhit", 700},

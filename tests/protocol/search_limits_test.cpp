@@ -213,6 +213,48 @@ TEST(SearchOptions, MultiPVReportsTheBestLinesBestFirst) {
     EXPECT_EQ(mask_speed(back).substr(handshake.size()), depth_one_from_start);
 }
 
+// With several lines, a mate in line 1 ends the deepening only once every line has a mate
+// score: the other lines keep deepening to the depth asked for, not left at the shallow,
+// meaningless scores of the iteration that found the mate. One line, or a strength level
+// (which searches several lines of its own), still ends on line 1's first mate.
+TEST(SearchOptions, SeveralLinesDeepenPastAMateInTheFirst) {
+    const char* const mate_in_two = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10";
+    const char* const three_mates = "7k/8/6K1/8/8/8/Q7/8 w - - 0 1";  // Qa8 mates, Qa1 and Qb2 in two
+    struct T_case {
+        const char* options;
+        const char* fen;
+        const char* go;
+        std::size_t lines;  // reported per iteration
+        int last_depth;
+        bool every_line_mates;
+    };
+    const std::vector<T_case> cases = {
+        {"setoption name MultiPV value 3\n", mate_in_two, "go depth 10", 3, 10, false},
+        {"", mate_in_two, "go depth 10", 1, 2, true},
+        {"setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1500\n", mate_in_two,
+         "go depth 10", 1, 2, true},
+        {"setoption name MultiPV value 3\n", three_mates, "go depth 30", 3, 2, true},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.options) + c.fen + ", " + c.go;
+        const std::string output = session(std::string(c.options) + "position fen " + c.fen + "\n" + c.go + "\n");
+        const auto reports = iteration_reports(output);
+        ASSERT_GE(reports.size(), c.lines) << where;
+        const std::vector<std::string> last(reports.end() - static_cast<std::ptrdiff_t>(c.lines), reports.end());
+        bool every_line_mates = true;
+        for (const auto& line : last) {
+            EXPECT_EQ(number_of(line, "depth"), c.last_depth) << where << "\n" << line;
+            every_line_mates &= !words_after(line, "mate").empty();
+        }
+        EXPECT_EQ(every_line_mates, c.every_line_mates) << where << "\n" << output;
+        // Line 1 keeps its mate all the way, and it is the answer.
+        EXPECT_FALSE(words_after(last.front(), "mate").empty()) << where << "\n" << last.front();
+        if (c.fen == mate_in_two) {
+            EXPECT_EQ(bestmove_of(output), "d5f6") << where;
+        }
+    }
+}
+
 // A limit can end a search before its first root move is done, with one line or several,
 // fresh or after other searches: the answer is still a legal move of the position
 // searched, no report goes out without a move, and every set of lines reported is whole,

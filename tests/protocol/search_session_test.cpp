@@ -101,6 +101,8 @@ TEST(SearchSession, LimitsDecideHowManyIterationsRun) {
         {"position startpos", "go wtime -1 btime 5000", 2},    // -1 is a number like any other
         {"position startpos moves e2e4", "go wtime 1000", 1},  // black to move: white's clock is not its own
         {"position startpos moves e2e4", "go btime 0 wtime 60000", 2},  // its own empty clock is a budget
+        // A move time of 0 with a clock: the first limit reached, at once.
+        {"position startpos", "go wtime 300000 btime 300000 movetime 0", 2},
     };
     for (const auto& c : cases) {
         const auto result = search_session(std::string(c.setup) + "\n" + c.go + "\n");

@@ -1,7 +1,8 @@
 // How the "go" limits become a time budget and an iteration limit: the budget shares the
 // mover's clock over the moves still expected (with an increment or moves to go, over
-// those moves, plus most of the increment, capped from the "go"), a fixed move time wins
-// over the clocks, and any budget lets the search deepen until time, not depth, ends it.
+// those moves, plus most of the increment, capped from the "go"), a fixed move time given
+// with the clock is one more limit on top of it, and any budget lets the search deepen
+// until time, not depth, ends it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -53,7 +54,9 @@ T_go_limits clock_limits(std::int64_t wtime_ms, std::int64_t btime_ms, std::int6
 // of 50 budgets taken from the clock itself, not from the rounded budget. With the mover's
 // increment or moves to go, clock / (3 x moves to go) + increment / 4, and a cap from the
 // "go" of five such moves' shares, at most half the clock (three quarters for the last
-// move before the control), which the budget never exceeds.
+// move before the control), which the budget never exceeds. A move time with the mover's
+// clock leaves the clock's limits as they are and is the budget only when it is shorter;
+// without the mover's clock it is the budget.
 TEST(TimeBudget, SharesTheOwnClockOverTheMovesExpected) {
     struct T_case {
         const char* what;
@@ -75,9 +78,13 @@ TEST(TimeBudget, SharesTheOwnClockOverTheMovesExpected) {
         {"a minute at the start: 250.0 ms and 12500 ms", 1, 0, 60000, -1, -1, true, 250, 12500},
         {"rounded down, the hard limit from the clock: 60000/237", 1, 2, 60000, -1, -1, true, 253, 12658},
         {"an empty clock is still a clock", 1, 0, 0, -1, -1, true, 0, 0},
-        {"a fixed move time wins over the clocks", 1, 0, 300000, 300000, 2000, true, 2000, 100000},
+        {"a move time longer than the clock's budget changes nothing", 1, 0, 300000, 300000, 5000, true, 1250, 62500},
+        {"a move time shorter than the clock's budget is the budget", 1, 0, 300000, 300000, 500, true, 500, 62500},
+        {"black's clock with a move time", 0, 0, 300000, 240000, 5000, true, 1000, 50000},
         {"a fixed move time alone", 0, 30, -1, -1, 2000, true, 2000, 100000},
-        {"a fixed move time of 0", 1, 0, 300000, 300000, 0, true, 0, 0},
+        {"a move time with only the opponent's clock: the move time's", 0, 0, 300000, -1, 2000, true, 2000, 100000},
+        {"a fixed move time of 0 alone", 1, 0, -1, -1, 0, true, 0, 0},
+        {"a fixed move time of 0 with the clocks: a budget of nothing", 1, 0, 300000, 300000, 0, true, 0, 62500},
         {"black to move with only white's clock: no budget", 0, 0, 1000, -1, -1, false, 0, 0},
         {"white to move with only black's clock: no budget", 1, 0, -1, 300000, -1, false, 0, 0},
         {"no limits at all", 1, 0, -1, -1, -1, false, 0, 0},
@@ -93,7 +100,10 @@ TEST(TimeBudget, SharesTheOwnClockOverTheMovesExpected) {
         {"a clock smaller than the increment: half the clock", 1, 0, 40, -1, -1, true, 20, 20, {1000, 0, 0}},
         {"an empty clock with an increment: a spent clock", 1, 0, 0, -1, -1, true, 0, 0, {1000, 0, 0}},
         {"a clock below zero with moves to go: a spent clock", 1, 0, -500, -1, -1, true, 0, 0, {0, 0, 5}},
-        {"a fixed move time wins over an increment", 1, 0, 300000, -1, 2000, true, 2000, 100000, {1000, 0, 10}},
+        {"a move time with an increment: the cap stays, the shorter budget", 1, 0, 300000, -1, 2000, true, 2000, 150000,
+         {1000, 0, 10}},
+        {"1 s + 100 ms with a move time of 5 s: the clock's budget and cap", 1, 0, 1000, 1000, 5000, true, 29, 437,
+         {100, 100, 0}},
         {"an increment without the mover's clock: no budget", 1, 0, -1, 1000, -1, false, 0, 0, {1000, 1000, 0}},
     };
     const auto saved = save_search_globals();
@@ -106,8 +116,9 @@ TEST(TimeBudget, SharesTheOwnClockOverTheMovesExpected) {
         if (!c.given) continue;
         EXPECT_EQ(budget.ms, c.budget_ms) << c.what;
         EXPECT_EQ(budget.hard_limit_ms, c.hard_limit_ms) << c.what;
-        const bool controlled = c.movetime == -1 && ((c.colour_move == 1 ? c.controls.winc : c.controls.binc) > 0 ||
-                                                     c.controls.movestogo > 0);
+        const bool own_clock = c.colour_move == 1 ? c.wtime != -1 : c.btime != -1;
+        const bool controlled = own_clock && ((c.colour_move == 1 ? c.controls.winc : c.controls.binc) > 0 ||
+                                              c.controls.movestogo > 0);
         EXPECT_EQ(budget.deadline, controlled) << c.what;
     }
     restore_search_globals(saved);
@@ -143,6 +154,12 @@ TEST(TimeBudget, MoveOverheadIsHeldBackFromEveryClock) {
         {"a clock below the overhead with an increment: no deadline, two iterations", 100, 50, -1, 0, 0, -1,
          {1000, 0, 0}},
         {"a clock below the overhead with moves to go", 100, 50, -1, 0, 0, -1, {0, 0, 40}},
+        // A move time with the clock: whichever deadline comes first.
+        {"2 s + 1 s with a move time of 5 s: the cap's deadline", 100, 2000, 5000, 257, 950, 900, {1000, 0, 0}},
+        {"2 s + 1 s with a move time of 300 ms: the move time's", 100, 2000, 300, 200, 950, 150, {1000, 0, 0}},
+        {"a plain clock with a move time: the move time's deadline on top", 0, 1000, 5000, 4, 208, 4950},
+        {"a move time all overhead with a capped clock: the cap's deadline", 100, 2000, 100, 0, 950, 900,
+         {1000, 0, 0}},
     };
     const auto saved = save_search_globals();
     game_length = 0;

@@ -51,7 +51,7 @@ inline const std::string uci_reply =
     "option name Ponder type check default false\n"
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 1500 min 1000 max 1850\n"
+    "option name UCI_Elo type spin default 1500 min 400 max 1850\n"
     "uciok \n";
 
 // "uci" then "isready".

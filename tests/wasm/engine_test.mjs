@@ -1,12 +1,12 @@
 // The WebAssembly engine as a user meets it: through the morvane-wasm command and through
-// createEngine() in a worker thread (the build without Asyncify), and through the worker
-// file started directly (the browser's build), compared with the native engine of the same
-// sources.
+// createEngine() in a worker thread (the build without Asyncify), and through Node's worker
+// file started directly (the build with Asyncify), compared with the native engine of the
+// same sources; and what createEngine() says when the install is broken.
 //   node engine_test.mjs NATIVE_MORVANE PACKAGE_DIR TOOLS_DIR
 // TOOLS_DIR holds morvane-perft.wasm, built by wasm/build.sh with the package.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
@@ -21,7 +21,7 @@ const { compile_engine, start_engine } = await import(pathToFileURL(`${package_d
 
 // Runs a module of the tools (perft) to its end: its output and status.
 async function run_tool(file, args) {
-  const module = await compile_engine(pathToFileURL(file));
+  const module = await compile_engine(readFileSync(file), file);
   let output = "";
   const decoder = new TextDecoder();
   const status = await new Promise((resolve) => {
@@ -91,7 +91,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const answering = [
   ["morvane-wasm", () => start_cli(package_dir)],
   ["createEngine", () => start_worker(package_dir)],
-  ["worker.js started directly (Asyncify)", () => start_direct_worker(package_dir)],
+  ["node-worker.js started directly (Asyncify)", () => start_direct_worker(package_dir)],
 ];
 for (const [name, start] of answering) {
   test(`${name}: isready, stop, ponderhit and quit answered during a search; go and position dropped`, async () => {
@@ -143,21 +143,80 @@ test("a Hash the runtime cannot give keeps the old table, with one info string l
   assert.equal(await engine.exited, 1);
 });
 
-test("the worker file started directly: one UCI line per message each way, then its end", async () => {
+test("Hash before uci: one info string line, and the engine goes on; the first uci makes the table", async (t) => {
+  for (const [name, start] of [["morvane-wasm", () => start_cli(package_dir)], ["createEngine", () => start_worker(package_dir)]]) {
+    await t.test(name, async () => {
+      const engine = await start();
+      const lines = await play_session(engine, ["setoption name Hash value 1", "uci", "setoption name Hash value 8", "position startpos", "go depth 4"]);
+      assert.deepEqual(lines.filter((l) => l.startsWith("info string")), ["info string Hash is set after uci, which creates the table: nothing changed"]);
+      assert.ok(lines.includes("uciok "));
+      assert.ok(lines.some((l) => /^bestmove [a-h][1-8][a-h][1-8]/.test(l)));
+      engine.send("quit");
+      assert.equal(await engine.exited, 1);
+    });
+  }
+});
+
+test("Node's worker file started directly: ready, then one UCI line per message each way, then its end", async () => {
   const { Worker } = await import("node:worker_threads");
-  const worker = new Worker(new URL(pathToFileURL(`${package_dir}/worker.js`)));
+  const worker = new Worker(new URL(pathToFileURL(`${package_dir}/node-worker.js`)));
   const messages = [];
-  const ended = new Promise((resolve) => worker.on("message", (m) => (messages.push(m), typeof m === "object" && resolve(m))));
+  const ended = new Promise((resolve) => worker.on("message", (m) => (messages.push(m), typeof m?.exit === "number" && resolve(m))));
   for (const line of ["uci", "position startpos moves e2e4", "go depth 3"]) worker.postMessage(line);
   while (!messages.some((m) => typeof m === "string" && m.startsWith("bestmove"))) await sleep(20);
   worker.postMessage("quit");
   assert.deepEqual(await ended, { exit: 1 });
-  assert.ok(messages.slice(0, -1).every((m) => typeof m === "string" && !m.includes("\n")));
-  assert.equal(messages[0], "id name Morvane");
+  assert.deepEqual(messages[0], { ready: true, runtime: "asyncify" });
+  assert.ok(messages.slice(1, -1).every((m) => typeof m === "string" && !m.includes("\n")));
+  assert.equal(messages[1], "id name Morvane");
 });
 
-test("a server's error page is refused by name, not parsed as WebAssembly", async () => {
-  await assert.rejects(compile_engine(new TextEncoder().encode("<!doctype html><title>404</title>")), /not a WebAssembly module/);
+test("createEngine: the runtime it took, and a worker named by a file: URL as text or as a URL", async () => {
+  const { createEngine } = await import(pathToFileURL(`${package_dir}/node.js`).href);
+  const worker = pathToFileURL(`${package_dir}/node-worker.js`);
+  for (const options of [{}, { workerUrl: worker.href }, { workerUrl: worker }, { workerUrl: `${package_dir}/node-worker.js` }]) {
+    const engine = await createEngine(options);
+    assert.equal(engine.runtime, "node", JSON.stringify(options));
+    assert.throws(() => (engine.runtime = "jspi"));
+    const uciok = new Promise((resolve) => engine.addMessageListener((l) => l.startsWith("uciok") && resolve(l)));
+    engine.postMessage("uci");
+    assert.equal(await uciok, "uciok ");
+    engine.postMessage("quit");
+    assert.equal(await engine.exited, 1);
+  }
+});
+
+test("createEngine rejects, soon, with an Error that says what failed", async (t) => {
+  const scratch = mkdtempSync(path.join(tmpdir(), "morvane-broken-"));
+  const broken = (name, mend) => {
+    const dir = path.join(scratch, name);
+    cpSync(package_dir, dir, { recursive: true });
+    mend(dir);
+    return dir;
+  };
+  const cases = [
+    ["the module missing", broken("missing", (d) => unlinkSync(`${d}/morvane-node.wasm`)), {}, /morvane-node\.wasm is missing$/],
+    ["a server's error page in its place", broken("page", (d) => writeFileSync(`${d}/morvane-node.wasm`, "<!doctype html><title>404</title>")), {}, /morvane-node\.wasm is not a WebAssembly module/],
+    ["a module cut short", broken("cut", (d) => writeFileSync(`${d}/morvane-node.wasm`, readFileSync(`${d}/morvane-node.wasm`).subarray(0, 1000))), {}, /morvane-node\.wasm does not compile: /],
+    ["no worker file there", package_dir, { workerUrl: path.join(scratch, "nowhere/node-worker.js") }, /the worker failed: Cannot find module/],
+    ["a worker that throws", broken("throws", (d) => writeFileSync(`${d}/node-worker.js`, "throw new Error('broken install');")), {}, /the worker failed: broken install/],
+    ["a file that is no engine's worker", broken("other", (d) => writeFileSync(`${d}/node-worker.js`, "export {};")), {}, /the worker ended before the engine started \(status 0\)/],
+  ];
+  try {
+    for (const [name, dir, options, reason] of cases) {
+      await t.test(name, async () => {
+        const { createEngine } = await import(pathToFileURL(`${dir}/node.js`).href);
+        const sent = performance.now();
+        const error = await createEngine(options).then(() => null, (e) => e);
+        assert.ok(error instanceof Error, "rejected with an Error");
+        assert.match(error.message, /^morvane: (?!morvane:)/);
+        assert.match(error.message, reason);
+        assert.ok(performance.now() - sent < 5000, "rejected within seconds");
+      });
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 });
 
 test("npm pack: the engine's version, MIT, only the files a user needs; installed from the tarball, both entries work", async () => {
@@ -168,7 +227,8 @@ test("npm pack: the engine's version, MIT, only the files a user needs; installe
     assert.equal(packed.name, "morvane");
     assert.equal(packed.version, version);
     assert.deepEqual(packed.files.map((f) => f.path).sort(), [
-      "LICENSE", "README.md", "bin/morvane-wasm.js", "index.d.ts", "index.js", "morvane-node.wasm", "morvane.wasm", "package.json", "runtime.js", "search.js", "worker.js",
+      "LICENSE", "README.md", "bin/morvane-wasm.js", "engine.js", "index.d.ts", "index.js", "morvane-node.wasm", "morvane.wasm", "node-worker.js", "node.js",
+      "package.json", "runtime.js", "search.js", "worker.js",
     ]);
     const manifest = JSON.parse(readFileSync(`${package_dir}/package.json`, "utf8"));
     assert.equal(manifest.license, "MIT");
@@ -190,6 +250,16 @@ console.log("exit " + await engine.exited);
 `);
     const used = execFileSync(process.execPath, ["use.mjs"], { cwd: app, encoding: "utf8" });
     assert.match(used, /^bestmove [a-h][1-8][a-h][1-8]\s*\nexit 1\n$/);
+    // The worker file as the README starts it, and require() of the package.
+    writeFileSync(path.join(app, "direct.mjs"), `import { Worker } from "node:worker_threads";
+const worker = new Worker(new URL(import.meta.resolve("morvane/worker.js")));
+worker.on("message", (m) => { console.log(JSON.stringify(m)); if (typeof m === "string" && m.startsWith("uciok")) worker.postMessage("quit"); });
+worker.postMessage("uci");
+`);
+    const direct = execFileSync(process.execPath, ["direct.mjs"], { cwd: app, encoding: "utf8" }).trim().split("\n");
+    assert.deepEqual([direct[0], direct[1], direct.at(-1)], ['{"ready":true,"runtime":"asyncify"}', '"id name Morvane"', '{"exit":1}']);
+    const required = execFileSync(process.execPath, ["-e", 'console.log(typeof require("morvane").createEngine)'], { cwd: app, encoding: "utf8" });
+    assert.equal(required, "function\n");
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }

@@ -1,6 +1,7 @@
 // Four ways to run the engine with the same interface: the native program, the
 // morvane-wasm command and createEngine() (a worker thread, the build without Asyncify),
-// and the worker file started directly (the build with Asyncify, as in a browser). Each gives
+// and Node's worker file started directly (the build with Asyncify, as in a browser
+// without JSPI). Each gives
 // { send(line), lines (all output so far), wait_for(pred, after, ms), exited }.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
@@ -67,7 +68,7 @@ export function start_cli(package_dir, args = []) {
 }
 
 export async function start_worker(package_dir) {
-  const { createEngine } = await import(pathToFileURL(`${package_dir}/index.js`).href);
+  const { createEngine } = await import(pathToFileURL(`${package_dir}/node.js`).href);
   const engine = await createEngine();
   const r = recorder();
   engine.addMessageListener((l) => r.push(l));
@@ -76,10 +77,10 @@ export async function start_worker(package_dir) {
 
 export async function start_direct_worker(package_dir) {
   const { Worker } = await import("node:worker_threads");
-  const worker = new Worker(new URL(pathToFileURL(`${package_dir}/worker.js`)));
+  const worker = new Worker(new URL(pathToFileURL(`${package_dir}/node-worker.js`)));
   const r = recorder();
   const exited = new Promise((resolve) => {
-    worker.on("message", (m) => (typeof m === "string" ? r.push(m) : resolve(m.exit)));
+    worker.on("message", (m) => (typeof m === "string" ? r.push(m) : typeof m?.exit === "number" && resolve(m.exit)));
     worker.on("exit", (code) => resolve(code));
   });
   return { ...r, send: (line) => worker.postMessage(line), end: () => worker.terminate(), exited, kill: () => worker.terminate() };

@@ -1,77 +1,72 @@
-// The page in Debian's Chromium (headless, driven by puppeteer-core, which downloads no
-// browser), served from loopback by a plain static server without isolation headers:
-// a few moves against a level, every reply legal; analysis started, lines seen, stopped;
-// the answer times to "isready" and "stop" during a search; screenshots of both views at a
-// desktop size and at a phone's, saved beside the site.
-//   node page_test.mjs SITE_DIR CHROMIUM [SCREENSHOT_DIR]
+// The page in Chromium, Firefox ESR and WebKit (Debian's, through the harness in
+// tests/browsers, which downloads no browser), served from loopback by a plain static server
+// without isolation headers: a few moves against a level, every reply legal; analysis
+// started, lines seen, stopped; the answer times to "isready" and "stop" during a search;
+// screenshots of both views at a desktop size and at a phone's, saved beside the site. Each
+// browser's lines say which engine path it took (engine.runtime: JSPI or Asyncify).
+//   node page_test.mjs SITE_DIR [BROWSERS] [SCREENSHOT_DIR]
+// BROWSERS: a comma-separated list of chromium, firefox, webkit (default all three).
+// Needs `npm ci` here (chess.js) and in tests/browsers (the drivers).
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { Chess } from "chess.js";
-import puppeteer from "puppeteer-core";
+import { browser_names, launch, serve } from "../browsers/browsers.mjs";
 
-const [site, chromium, shots_arg] = process.argv.slice(2);
+const [site, browsers_arg, shots_arg] = process.argv.slice(2);
+// An executable's path in place of the list is Chromium, as this test once took it.
+const browsers = !browsers_arg ? browser_names : browsers_arg.includes("/") ? ["chromium"] : browsers_arg.split(",");
 const shots = shots_arg ?? path.join(path.dirname(path.resolve(site)), "screenshots");
 mkdirSync(shots, { recursive: true });
 
-const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "-d", site], { stdio: ["ignore", "pipe", "pipe"] });
-const port = await new Promise((resolve, reject) => {
-  server.stdout.on("data", (d) => {
-    const m = String(d).match(/port (\d+)/);
-    if (m) resolve(Number(m[1]));
-  });
-  server.on("exit", () => reject(new Error("the static server did not start")));
-});
-const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  userDataDir: profile,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync"],
-});
-let failed = false;
-try {
-  await run();
-  console.log("page test: passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  // What the page showed when it failed.
-  for (const [i, page] of (await browser.pages()).entries()) {
-    await page.screenshot({ path: path.join(shots, `failure-${i}.png`) }).catch(() => {});
-    console.error(`page ${i}: ${await page.evaluate(() => JSON.stringify({ status: document.querySelector(".status:not([hidden])")?.textContent, play: window.morvane_page?.play.game.history(), fen: window.morvane_page?.play.game.fen() })).catch(() => "?")}`);
+const server = await serve(site);
+const results = [];
+for (const name of browsers) {
+  let browser;
+  const pages = [];
+  try {
+    browser = await launch(name);
+    console.log(`== the page in ${name}`);
+    const runtime = await run(browser, pages);
+    results.push(`${name}: passed (${browser.version}, ${runtime})`);
+  } catch (error) {
+    console.error(error);
+    results.push(`${name}: FAILED (${error.message.split("\n")[0]})`);
+    // What the page showed when it failed.
+    for (const [i, page] of pages.entries()) {
+      await page.screenshot(path.join(shots, `${name}-failure-${i}.png`)).catch(() => {});
+      const state = await page
+        .evaluate(() => JSON.stringify({ status: document.querySelector(".status:not([hidden])")?.textContent, play: window.morvane_page?.play.game.history(), fen: window.morvane_page?.play.game.fen() }))
+        .catch(() => "?");
+      console.error(`${name} page ${i}: ${state}; errors: ${JSON.stringify(await page.errors().catch(() => "?"))}`);
+    }
+  } finally {
+    await browser?.close();
   }
-} finally {
-  await browser.close();
-  server.kill();
-  rmSync(profile, { recursive: true, force: true });
 }
+await server.close();
+console.log(results.join("\n"));
+const failed = results.filter((r) => r.includes("FAILED")).length;
+console.log(`page test: ${results.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
 
-async function open_page(viewport) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
-  await page.setViewport(viewport);
-  await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: "load" });
-  await page.waitForFunction(() => document.getElementById("engine-state").textContent.includes("ready"), { timeout: 60000 });
-  return { page, errors };
+async function open_page(browser, pages, viewport) {
+  const page = await browser.open(server.url, viewport);
+  pages.push(page);
+  await page.wait_for(() => document.getElementById("engine-state").textContent.includes("ready"), { timeout: 60000 });
+  return page;
 }
 
 // Clicks the centre of a square of the board as the person sees it.
 async function click_square(page, square, black_below) {
-  const box = await (await page.$("#board svg")).boundingBox();
+  const box = await page.bounding_box("#board svg");
   let file = square.charCodeAt(0) - 97;
   let rank = Number(square[1]) - 1;
   if (black_below) {
     file = 7 - file;
     rank = 7 - rank;
   }
-  await page.mouse.click(box.x + ((file + 0.5) * box.width) / 8, box.y + ((7 - rank + 0.5) * box.height) / 8);
+  await page.click_at(box.x + ((file + 0.5) * box.width) / 8, box.y + ((7 - rank + 0.5) * box.height) / 8);
 }
 
 function history_of(page, which) {
@@ -83,7 +78,7 @@ async function play_moves(page, moves_wanted) {
   for (let n = 0; n < moves_wanted; ++n) {
     // The person's move: a legal non-promotion move, played with two clicks.
     // As a person would: once the page says it is their move and the reply has landed.
-    await page.waitForFunction(() => document.getElementById("play-status").textContent === "Your move.", { timeout: 60000 });
+    await page.wait_for(() => document.getElementById("play-status").textContent === "Your move.", { timeout: 60000 });
     await new Promise((r) => setTimeout(r, 400));
     const choices = judge.moves({ verbose: true }).filter((m) => !m.promotion);
     const move = choices[(n * 7) % choices.length];
@@ -91,7 +86,7 @@ async function play_moves(page, moves_wanted) {
     await click_square(page, move.to, false);
     judge.move(move);
     // Morvane's reply: in the page's game within the think time (and the machine's delay).
-    await page.waitForFunction((ply) => window.morvane_page.play.game.history().length >= ply || window.morvane_page.play.game.isGameOver(), { timeout: 60000 }, judge.history().length + 1);
+    await page.wait_for((ply) => window.morvane_page.play.game.history().length >= ply || window.morvane_page.play.game.isGameOver(), { timeout: 60000 }, judge.history().length + 1);
     const history = await history_of(page, "play");
     assert.equal(history.length, judge.history().length + 1, "the page took the person's move and one reply");
     const reply = history.at(-1);
@@ -127,30 +122,37 @@ async function engine_answer_times(page) {
   });
 }
 
-async function run() {
-  const desktop = await open_page({ width: 1366, height: 900 });
-  const page = desktop.page;
+async function run(browser, pages) {
+  const name = browser.name;
+  const shot = (file) => path.join(shots, `${name}-${file}`);
+  const desktop = await open_page(browser, pages, { width: 1366, height: 900 });
+  const page = desktop;
+  // Which engine the page runs: JSPI where the browser has it, Asyncify otherwise.
+  const runtime = await page.evaluate(
+    () => window.morvane_page.engine.worker?.runtime ?? `no engine.runtime; WebAssembly.Suspending is ${typeof WebAssembly.Suspending}`,
+  );
+  console.log(`engine path: ${runtime}`);
   // Level 1200, the person White.
   await page.select("#play-level", "1200");
   await page.click("#new-game");
   const judge = await play_moves(page, 4);
   console.log(`played: ${judge.history().join(" ")}`);
-  await page.waitForFunction(() => document.getElementById("pgn").value.includes("1."));
-  await page.screenshot({ path: path.join(shots, "play-desktop.png") });
+  await page.wait_for(() => document.getElementById("pgn").value.includes("1."));
+  await page.screenshot(shot("play-desktop.png"));
 
   // Analysis of a middle game with three lines.
   await page.click("#tab-analyse");
-  await page.$eval("#fen", (e) => (e.value = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 9"));
+  await page.evaluate(() => (document.getElementById("fen").value = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 9"));
   await page.click("#set-fen");
   await page.select("#multipv", "3");
   await page.click("#analyse-start");
-  await page.waitForFunction(() => document.querySelectorAll("#lines li").length === 3 && window.morvane_page.analysis.lines[0]?.depth >= 6, { timeout: 60000 });
-  const lines = await page.$$eval("#lines li", (items) => items.map((li) => li.textContent));
+  await page.wait_for(() => document.querySelectorAll("#lines li").length === 3 && window.morvane_page.analysis.lines[0]?.depth >= 6, { timeout: 60000 });
+  const lines = await page.evaluate(() => [...document.querySelectorAll("#lines li")].map((li) => li.textContent));
   console.log(`analysis lines:\n  ${lines.join("\n  ")}`);
   for (const l of lines) assert.match(l, /^[+-]?\d+\.\d\d|^#-?\d+/);
   const times = await engine_answer_times(page);
   assert.equal(times.crossOriginIsolated, false, "a plain static server: no cross-origin isolation");
-  await page.screenshot({ path: path.join(shots, "analysis-desktop.png") });
+  await page.screenshot(shot("analysis-desktop.png"));
   const stop_ms = await page.evaluate(async () => {
     const sent = performance.now();
     document.getElementById("analyse-stop").click();
@@ -160,21 +162,23 @@ async function run() {
     });
     return performance.now() - sent;
   });
-  assert.equal(await page.$eval("#analyse-status", (e) => e.textContent), "Stopped.");
-  console.log(`Chromium answer times: isready ${times.isready.map((t) => t.toFixed(0)).join("/")} ms, stop ${stop_ms.toFixed(0)} ms`);
-  assert.deepEqual(desktop.errors, []);
+  assert.equal(await page.evaluate(() => document.getElementById("analyse-status").textContent), "Stopped.");
+  console.log(`${name} answer times: isready ${times.isready.map((t) => t.toFixed(0)).join("/")} ms, stop ${stop_ms.toFixed(0)} ms`);
+  assert.deepEqual(await desktop.errors(), []);
+  await desktop.close();
 
   // A phone's screen: the same two views.
-  const phone = await open_page({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
-  await phone.page.select("#play-level", "1000");
-  await phone.page.click("#new-game");
-  await play_moves(phone.page, 2);
-  await phone.page.screenshot({ path: path.join(shots, "play-phone.png"), fullPage: true });
-  await phone.page.click("#tab-analyse");
-  await phone.page.click("#analyse-start");
-  await phone.page.waitForFunction(() => document.querySelectorAll("#lines li").length === 3 && window.morvane_page.analysis.lines[0]?.depth >= 5, { timeout: 60000 });
-  await phone.page.screenshot({ path: path.join(shots, "analysis-phone.png"), fullPage: true });
-  await phone.page.click("#analyse-stop");
-  assert.deepEqual(phone.errors, []);
+  const phone = await open_page(browser, pages, { width: 390, height: 844, mobile: true });
+  await phone.select("#play-level", "1000");
+  await phone.click("#new-game");
+  await play_moves(phone, 2);
+  await phone.screenshot(shot("play-phone.png"), { full_page: true });
+  await phone.click("#tab-analyse");
+  await phone.click("#analyse-start");
+  await phone.wait_for(() => document.querySelectorAll("#lines li").length === 3 && window.morvane_page.analysis.lines[0]?.depth >= 5, { timeout: 60000 });
+  await phone.screenshot(shot("analysis-phone.png"), { full_page: true });
+  await phone.click("#analyse-stop");
+  assert.deepEqual(await phone.errors(), []);
   console.log(`screenshots: ${shots}`);
+  return runtime;
 }

@@ -1,19 +1,19 @@
 #!/usr/bin/env node
 // morvane-wasm: the engine speaking UCI on standard input and output, as the native
 // program does; "morvane-wasm bench [DEPTH]" is "morvane bench". The engine runs in a
-// worker thread (worker.js, the build without Asyncify); this thread passes it standard
+// worker thread (node-worker.js, the build without Asyncify); this thread passes it standard
 // input as it comes and writes what it answers.
 import { setFlagsFromString } from "node:v8";
 import { Worker } from "node:worker_threads";
-import { node_channel } from "../runtime.js";
+import { node_channel } from "../node.js";
 
 // The command is a process of its own: compile the engine with the optimising compiler at
 // once instead of running it first as baseline code, which a short search (or the bench)
 // would otherwise spend a good part of its time in.
 setFlagsFromString("--no-liftoff");
 setFlagsFromString("--no-wasm-lazy-compilation");
-const channel = await node_channel({ raw: true, args: process.argv.slice(2) });
-const worker = new Worker(new URL("../worker.js", import.meta.url), {
+const channel = node_channel({ raw: true, args: process.argv.slice(2) });
+const worker = new Worker(new URL("../node-worker.js", import.meta.url), {
   workerData: { morvane_channel: channel.data },
   transferList: [channel.data.port],
 });
