@@ -4,7 +4,7 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { createEngine } from "../../../wasm/index.js";
+import { createEngine } from "../../../wasm/node.js";
 import { read_pgn } from "../../../web/src/review/pgn.js";
 import { judge_game } from "../../../web/src/review/judge.js";
 import { review_game, REVIEW_NODES } from "../../../web/src/review/runner.js";
