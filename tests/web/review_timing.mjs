@@ -3,7 +3,7 @@
 // and chess.js from loopback, reviews each PGN's first game there and prints the time.
 //   node review_timing.mjs PACKAGE_DIR CHROMIUM NODES PGN... [--runs N] [--port P] [--throttle T]
 import { spawn } from "node:child_process";
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -24,8 +24,9 @@ const nodes = Number(nodes_arg);
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 
 const site = mkdtempSync(path.join(tmpdir(), "morvane-review-timing-"));
-for (const f of ["index.js", "search.js", "worker.js", "runtime.js", "morvane.wasm"])
-  cpSync(path.join(package_dir, f), path.join(site, "morvane", f));
+// The package's browser files: its modules and both engine modules (JSPI takes the other).
+for (const f of readdirSync(package_dir))
+  if (f.endsWith(".wasm") || (f.endsWith(".js") && !f.startsWith("node"))) cpSync(path.join(package_dir, f), path.join(site, "morvane", f));
 cpSync(path.join(root, "web/src/review"), path.join(site, "review"), { recursive: true });
 mkdirSync(path.join(site, "vendor"), { recursive: true });
 cpSync(path.join(root, "tests/web/node_modules/chess.js/dist/esm/chess.js"), path.join(site, "vendor/chess.js"));

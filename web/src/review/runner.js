@@ -5,7 +5,7 @@
 import { Chess } from "chess.js";
 
 // Nodes per position, the same on every machine so that a review says the same everywhere:
-// about depth 10 in the middle game, and a 40-move game (81 positions) in about 11 s in
+// about depth 10 in the middle game, and a 40-move game (81 positions) in about 9 s in
 // Chromium with the processor slowed four times (tests/web/review_timing.mjs), so that even
 // a machine three times slower stays well under a minute.
 export const REVIEW_NODES = 1000000;
