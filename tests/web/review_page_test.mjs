@@ -140,7 +140,8 @@ async function run(browser, pages) {
   assert.equal(await ply_of(page), 2);
   await page.click('#review-moves [data-ply="7"]');
   assert.equal(await ply_of(page), 7);
-  await page.evaluate(() => document.activeElement.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true })));
+  // (on the move itself: Safari's kind of WebKit gives a clicked button no focus)
+  await page.evaluate(() => document.querySelector("#review-moves .current").dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true })));
   assert.equal(await ply_of(page), 6);
 
   // The export: the blunder's NAG, the better move as a variation, the scores; it reads
