@@ -209,6 +209,9 @@ async function run(browser, pages) {
   assert.equal(await page.evaluate(() => document.querySelector("#review-view").hidden), false);
   assert.equal((await sans(page))[0], "e4");
   assert.deepEqual(await page.errors(), []);
+  // (WebKit's driver holds one page at a time)
+  await page.close();
+  pages.splice(pages.indexOf(page), 1);
 
   // A phone: the faulty game reviewed, its blunder shown, nothing wider than the screen.
   const phone = await open_page(browser, pages, { width: 390, height: 844, mobile: true });
