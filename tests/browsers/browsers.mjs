@@ -57,7 +57,9 @@ export const executables = {
 };
 
 const static_ports = [8120, 8139];
-const webkit_driver_ports = [4441, 4445];
+// MORVANE_WEBKIT_DRIVER_PORTS=FIRST-LAST moves WebKit's driver elsewhere, for a machine
+// where those are taken or not ours.
+const webkit_driver_ports = process.env.MORVANE_WEBKIT_DRIVER_PORTS?.split("-").map(Number) ?? [4441, 4445];
 
 // Records what went wrong in the page from before its own scripts run: uncaught errors,
 // rejections nobody handled, console.error, and files that failed to load.
