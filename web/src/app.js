@@ -300,14 +300,18 @@ $("tab-play").onclick = () => switch_mode("play");
 $("tab-analyse").onclick = () => switch_mode("analyse");
 $("tab-games").onclick = () => switch_mode("games");
 $("tab-review").onclick = () => switch_mode("review");
-// The review has its own worker, so that a review goes on while the person plays or analyses.
-const review = mount_review($("review-panel"), { create_engine: createEngine, assets_url: "./vendor/cm-chessboard/assets/" });
+// The review has its own worker, so that a review goes on while the person plays or
+// analyses. It is made the first time it is wanted: a visit that never reviews starts one
+// engine, not two.
+let review_view = null;
+const review = () => (review_view ??= mount_review($("review-panel"), { create_engine: createEngine, assets_url: "./vendor/cm-chessboard/assets/" }));
 $("tab-review").hidden = false;
+$("tab-review").addEventListener("click", review);
 document.addEventListener("morvane:review", (e) => {
-  review.open_pgn(e.detail.entry?.pgn ?? game_pgn(e.detail.game));
+  review().open_pgn(e.detail.entry?.pgn ?? game_pgn(e.detail.game));
 });
 $("review-this-game").onclick = () => {
-  review.open_pgn(game_pgn(play.play.game));
+  review().open_pgn(game_pgn(play.play.game));
   switch_mode("review");
 };
 $("new-game").onclick = () => play.start_game();
@@ -413,4 +417,4 @@ try {
 if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("./sw.js").catch(() => {});
 
 // For the page's own tests and the curious.
-window.morvane_page = { ctx, board, controllers: { play, analysis }, play: play.play, analysis: analysis.analysis, review, switch_mode, path_to, get mode() { return mode; } };
+window.morvane_page = { ctx, board, controllers: { play, analysis }, play: play.play, analysis: analysis.analysis, get review() { return review(); }, switch_mode, path_to, get mode() { return mode; } };
