@@ -455,6 +455,25 @@ async function run(browser, pages) {
     assert.equal((await main_moves(page))[plies - 2], from + to, `${from}-${to} typed into the board's move form`);
   }
 
+  // ---- A draw offer: Morvane takes it when lost, declines it when winning ----
+  // Whose score is whose is the fault to catch: the search scores the person's side.
+  // A draw is offered after a move of the game's (a move and its reply, here).
+  for (const [fen, move, answer] of [
+    ["4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", { from: "a1", to: "a7" }, /^Draw \(draw agreed\)/],
+    ["qq2k3/8/8/8/8/8/8/4K3 w - - 0 1", { from: "e1", to: "d2" }, /^Morvane declines the draw\./],
+  ]) {
+    await page.click("#tab-analyse");
+    await type_fen(page, fen);
+    await page.click("#play-from-here");
+    await your_move(page);
+    await drag_move(page, move);
+    await wait_reply(page, 2);
+    await your_move(page);
+    await page.click("#offer-draw");
+    await page.wait_for((re) => new RegExp(re).test(document.getElementById("play-status").textContent), { timeout: 15000 }, answer.source)
+      .catch(async () => assert.fail(`after a draw offer in ${fen}: "${await status(page)}"`));
+  }
+
   // ---- Offline: after the visit, with the network off, the page opens and plays ----
   // Only puppeteer's Chromium can take the network away (setOfflineMode).
   if (name === "chromium") {
