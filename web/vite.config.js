@@ -13,9 +13,5 @@ export default defineConfig({
     target: "es2022",
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    rollupOptions: {
-      // The engine's package is copied beside the page as it is, until it bundles.
-      external: [/\/morvane\/index\.js$/],
-    },
   },
 });

@@ -23,7 +23,14 @@
 // JSON); page.wait_for(fn, { timeout }, ...args) polls it until it returns something truthy
 // and gives that back; page.bounding_box(selector) gives { x, y, width, height } in the
 // viewport; page.select(selector, value) picks an option as a person would and fires
-// "change"; page.set_value(selector, text) fills a field. open() takes { width, height,
+// "change"; page.set_value(selector, text) fills a field. A person's hands:
+// page.drag_at(x1, y1, x2, y2) presses the mouse at one point and lets go at the other;
+// page.type(text) types characters into whatever has the focus, page.press(key, ...held)
+// presses one key (a name such as "Enter", "ArrowLeft", "Backspace", "Tab", "Home", "End",
+// or a letter's code "KeyA") while holding the modifiers named ("Control", "Shift",
+// "Alt"). page.reload() reloads and waits for "load". page.raw is the driver's own page (a
+// puppeteer Page, or selenium's WebDriver for WebKit) for what only one driver can do, such
+// as puppeteer's setOfflineMode. open() takes { width, height,
 // mobile } (mobile: a phone's touch screen at twice the density, where the browser can
 // pretend one; Firefox and WebKit only take the size, and WebKit's window is at least 447 px
 // wide).
@@ -38,7 +45,7 @@ import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
-import { Builder, Origin } from "selenium-webdriver";
+import { Builder, Key, Origin } from "selenium-webdriver";
 
 export const browser_names = ["chromium", "firefox", "webkit"];
 
@@ -50,7 +57,9 @@ export const executables = {
 };
 
 const static_ports = [8120, 8139];
-const webkit_driver_ports = [4441, 4445];
+// MORVANE_WEBKIT_DRIVER_PORTS=FIRST-LAST moves WebKit's driver elsewhere, for a machine
+// where those are taken or not ours.
+const webkit_driver_ports = process.env.MORVANE_WEBKIT_DRIVER_PORTS?.split("-").map(Number) ?? [4441, 4445];
 
 // Records what went wrong in the page from before its own scripts run: uncaught errors,
 // rejections nobody handled, console.error, and files that failed to load.
@@ -244,6 +253,20 @@ async function launch_puppeteer(name) {
         evaluate: (fn, ...args) => p.evaluate(fn, ...args),
         click: (selector) => p.click(selector),
         click_at: (x, y) => p.mouse.click(x, y),
+        async drag_at(x1, y1, x2, y2) {
+          await p.mouse.move(x1, y1);
+          await p.mouse.down();
+          await p.mouse.move(x2, y2, { steps: 4 });
+          await p.mouse.up();
+        },
+        type: (text) => p.keyboard.type(text),
+        async press(key, ...held) {
+          for (const k of held) await p.keyboard.down(k);
+          await p.keyboard.press(key);
+          for (const k of held.reverse()) await p.keyboard.up(k);
+        },
+        reload: () => p.reload({ waitUntil: "load" }),
+        raw: p,
         screenshot: (file, { full_page = false } = {}) => p.screenshot({ path: file, fullPage: full_page }),
         errors: async () => [...errors],
         close: () => p.close(),
@@ -255,6 +278,23 @@ async function launch_puppeteer(name) {
     },
   };
 }
+
+// puppeteer's key names in WebDriver's codes.
+const webdriver_keys = {
+  Enter: Key.ENTER,
+  Backspace: Key.BACK_SPACE,
+  Tab: Key.TAB,
+  Escape: Key.ESCAPE,
+  ArrowLeft: Key.ARROW_LEFT,
+  ArrowRight: Key.ARROW_RIGHT,
+  ArrowUp: Key.ARROW_UP,
+  ArrowDown: Key.ARROW_DOWN,
+  Home: Key.HOME,
+  End: Key.END,
+  Control: Key.CONTROL,
+  Shift: Key.SHIFT,
+  Alt: Key.ALT,
+};
 
 // WebKitWebDriver under its own Xvfb; each page is a session of its own (one MiniBrowser).
 async function launch_webkit() {
@@ -321,6 +361,28 @@ async function launch_webkit() {
         click: async (selector) => (await driver.findElement({ css: selector })).click(),
         click_at: (x, y) =>
           driver.actions().move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT }).click().perform(),
+        drag_at: (x1, y1, x2, y2) =>
+          driver
+            .actions()
+            .move({ x: Math.round(x1), y: Math.round(y1), origin: Origin.VIEWPORT })
+            .press()
+            .move({ x: Math.round(x2), y: Math.round(y2), origin: Origin.VIEWPORT, duration: 60 })
+            .release()
+            .perform(),
+        type: (text) => driver.actions().sendKeys(text).perform(),
+        async press(key, ...held) {
+          const code = (k) => (/^Key[A-Z]$/.test(k) ? k[3].toLowerCase() : webdriver_keys[k] ?? k);
+          let actions = driver.actions();
+          for (const k of held) actions = actions.keyDown(code(k));
+          actions = actions.keyDown(code(key)).keyUp(code(key));
+          for (const k of [...held].reverse()) actions = actions.keyUp(code(k));
+          await actions.perform();
+        },
+        async reload() {
+          await driver.navigate().refresh();
+          await driver.wait(() => driver.executeScript("return document.readyState === 'complete'"), 60000);
+        },
+        raw: driver,
         screenshot: async (file) => writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64")),
         errors: () => evaluate(() => window.__morvane_errors ?? ["the page was not served by serve(): its errors are not seen"]),
         close: async () => {

@@ -51,8 +51,11 @@ if command -v firefox-esr >/dev/null; then
 fi
 echo "== The page in Chromium, Firefox ESR and WebKit"
 bash web/build.sh
-node tests/web/page_test.mjs web/dist "$(command -v chromium)" build-wasm/screenshots
-node tests/web/page_browsers_test.mjs web/dist chromium,firefox,webkit build-wasm/screenshots
+node tests/web/page_test.mjs web/dist chromium,firefox,webkit build-wasm/screenshots
+echo "== Node: the game review's modules (PGN, judging, the searches, the export, kept reviews)"
+node --test tests/web/review/
+echo "== The game review in Chromium, Firefox ESR and WebKit"
+node tests/web/review_page_test.mjs web/dist chromium,firefox,webkit build-wasm/screenshots
 echo "== The package in an app per bundler"
 node tests/bundlers/run_bundlers.mjs --package "$PWD/wasm" --work "$PWD/build-wasm/bundlers" --browsers chromium,firefox,webkit --dev
 echo "== WebAssembly stage: $((SECONDS - start)) s"

@@ -1,6 +1,8 @@
 // The page: play Morvane at a level, analyse a position with it, keep the games. This file
 // wires the parts together: the engine (engine.js), the games (game.js), the board
-// (board_view.js), the two tabs (play.js, analyse.js), the kept games (games_view.js).
+// (board_view.js), the two tabs (play.js, analyse.js), the kept games (games_view.js), the
+// game review (review/view.js, with its own board and engine).
+import { createEngine } from "morvane";
 import { open_engine } from "./engine.js";
 import { create_board, show as show_board, set_orientation, show_arrows, clear_arrows } from "./board_view.js";
 import { render_moves } from "./move_list.js";
@@ -13,12 +15,14 @@ import { create_play } from "./play.js";
 import { create_analysis } from "./analyse.js";
 import { render_games } from "./games_view.js";
 import { download_pgn } from "./download.js";
+import { mount_review } from "./review/view.js";
 
 import "cm-chessboard/assets/chessboard.css";
 import "cm-chessboard/assets/extensions/markers/markers.css";
 import "cm-chessboard/assets/extensions/arrows/arrows.css";
 import "cm-chessboard/assets/extensions/promotion-dialog/promotion-dialog.css";
 import "./style.css";
+import "./review/review.css";
 
 const $ = (id) => document.getElementById(id);
 
@@ -296,6 +300,20 @@ $("tab-play").onclick = () => switch_mode("play");
 $("tab-analyse").onclick = () => switch_mode("analyse");
 $("tab-games").onclick = () => switch_mode("games");
 $("tab-review").onclick = () => switch_mode("review");
+// The review has its own worker, so that a review goes on while the person plays or
+// analyses. It is made the first time it is wanted: a visit that never reviews starts one
+// engine, not two.
+let review_view = null;
+const review = () => (review_view ??= mount_review($("review-panel"), { create_engine: createEngine, assets_url: "./vendor/cm-chessboard/assets/" }));
+$("tab-review").hidden = false;
+$("tab-review").addEventListener("click", review);
+document.addEventListener("morvane:review", (e) => {
+  review().open_pgn(e.detail.entry?.pgn ?? game_pgn(e.detail.game));
+});
+$("review-this-game").onclick = () => {
+  review().open_pgn(game_pgn(play.play.game));
+  switch_mode("review");
+};
 $("new-game").onclick = () => play.start_game();
 $("take-back").onclick = () => play.take_back();
 $("resign").onclick = () => play.resign();
@@ -399,4 +417,4 @@ try {
 if ("serviceWorker" in navigator && location.protocol.startsWith("http")) navigator.serviceWorker.register("./sw.js").catch(() => {});
 
 // For the page's own tests and the curious.
-window.morvane_page = { ctx, board, controllers: { play, analysis }, play: play.play, analysis: analysis.analysis, switch_mode, path_to, get mode() { return mode; } };
+window.morvane_page = { ctx, board, controllers: { play, analysis }, play: play.play, analysis: analysis.analysis, get review() { return review(); }, switch_mode, path_to, get mode() { return mode; } };

@@ -4,7 +4,7 @@
 // nor its bestmove (a "WARNING" about a move, say), so that the page never ignores one.
 // When the package gives engine.search() itself, it is used; until then the same shape is
 // built here on the line API.
-import { createEngine } from "./morvane/index.js";
+import { createEngine } from "morvane";
 
 const start_timeout_ms = 20000;
 

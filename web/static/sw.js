@@ -5,7 +5,7 @@ const cache_name = "morvane-__BUILD__";
 const files = __FILES__;
 // The engine's module this browser runs, as the engine's worker chooses it.
 const jspi = typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
-const engine_module = jspi ? "morvane/morvane-node.wasm" : "morvane/morvane.wasm";
+const engine_module = jspi ? "__JSPI_MODULE__" : "__ASYNCIFY_MODULE__";
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(cache_name).then((cache) => cache.addAll([...files, engine_module])).then(() => self.skipWaiting()));
