@@ -120,8 +120,12 @@ async function drag_move(page, move) {
 }
 
 // The person's choice: a mate if there is one, else the biggest capture, else a varied move.
+// Never a promotion: a drag to the last rank opens the piece dialog, which these games do not
+// answer (a gesture then seemed lost, and the move made again picked another piece). With
+// nothing else legal the game ends there.
 function choose(judge, n) {
-  const moves = judge.moves({ verbose: true });
+  const moves = judge.moves({ verbose: true }).filter((m) => !m.promotion);
+  if (!moves.length) return null;
   const mate = moves.find((m) => {
     judge.move(m);
     const yes = judge.isCheckmate();
@@ -141,6 +145,7 @@ async function play_game(page, judge, limit, input = drag_move) {
   for (let n = 0; n < limit && !judge.isGameOver(); ++n) {
     await your_move(page);
     const move = choose(judge, n);
+    if (!move) break;
     await input(page, move);
     judge.move(move);
     const taken = (timeout) =>
@@ -153,6 +158,7 @@ async function play_game(page, judge, limit, input = drag_move) {
     });
     await taken(10000)
       .catch(async () => assert.fail(`the move ${move.san} was not taken: ${await page.evaluate(() => JSON.stringify({ thinking: window.morvane_page.play.thinking, fen: window.morvane_page.play.game.current.fen, board: document.getElementById("board").dataset.fen, mode: window.morvane_page.mode }))}`));
+    assert.equal((await main_moves(page))[judge.history().length - 1], move.from + move.to, `the person's move ${move.san} as made`);
     if (judge.isGameOver()) break;
     await wait_reply(page, judge.history().length + 1);
     const moves = await main_moves(page);
