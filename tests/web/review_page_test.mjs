@@ -27,7 +27,7 @@ function fixture(name) {
 // Small enough for a quick test, large enough for the engine to see the faults.
 const NODES = 200000;
 
-const server = await serve(site, { ports: [8170, 8189] });
+const server = await serve(site, process.env.MORVANE_STATIC_PORTS ? {} : { ports: [8170, 8189] });
 const results = [];
 for (const name of browsers) {
   let browser;
