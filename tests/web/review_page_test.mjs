@@ -202,6 +202,22 @@ async function run(browser, pages) {
   assert.match(await text_of(page, "#review-status"), /^a kept review of /);
   assert.match(await page.evaluate(() => window.morvane_page.review.export_text()), /Qg5 \$4/);
 
+  // The reviewed games are in the page's list of games too, each once; its Review button shows
+  // the marks again without searching.
+  await page.set_value("#review-pgn", "1. d4 d5 *");
+  await page.click("#review-read");
+  await page.click("#tab-games");
+  const listed = await page.evaluate(() => [...document.querySelectorAll("#games .title")].map((t) => t.textContent));
+  assert.equal(listed.filter((t) => t.startsWith("Queen taker – Queen leaver")).length, 1, JSON.stringify(listed));
+  assert.equal(listed.length, 3, JSON.stringify(listed));
+  await page.evaluate(() => [...document.querySelectorAll("#games li")].find((li) => li.querySelector(".title").textContent.startsWith("Queen taker"))
+    .querySelector('button[aria-label^="review"]').click());
+  await page.wait_for(() => /^a kept review of /.test(document.querySelector("#review-status").textContent));
+  assert.equal(await page.evaluate(() => window.morvane_page.mode), "review");
+  assert.equal((await sans(page))[3], "Qg5??");
+  assert.equal(await page.evaluate(() => window.morvane_page.review.state.running), null);
+  assert.match(await page.evaluate(() => window.morvane_page.review.export_text()), /Qg5 \$4/);
+
   // The game just played goes to the review with its moves.
   await page.click("#tab-play");
   await page.wait_for(() => window.morvane_page.controllers.play.may_move(), { timeout: 60000 });
