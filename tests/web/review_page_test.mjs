@@ -74,6 +74,27 @@ function sans(page) {
   return page.evaluate(() => [...document.querySelectorAll("#review-moves .review-san")].map((b) => b.textContent));
 }
 
+// The placement part of a FEN, read from the pieces the review board has drawn.
+function drawn_placement(page) {
+  return page.evaluate(() => {
+    const at = {};
+    for (const g of document.querySelectorAll("#review-board .pieces > [data-square]")) at[g.dataset.square] = g.dataset.piece;
+    const ranks = [];
+    for (let rank = 8; rank >= 1; --rank) {
+      let row = "", empty = 0;
+      for (const file of "abcdefgh") {
+        const piece = at[file + rank];
+        if (!piece) { ++empty; continue; }
+        if (empty) row += empty;
+        empty = 0;
+        row += piece[0] === "w" ? piece[1].toUpperCase() : piece[1];
+      }
+      ranks.push(row + (empty || ""));
+    }
+    return ranks.join("/");
+  });
+}
+
 async function review_and_wait(page) {
   await page.click("#review-start");
   await page.wait_for(() => /^reviewed/.test(document.querySelector("#review-status").textContent), { timeout: 180000 });
@@ -132,6 +153,7 @@ async function run(browser, pages) {
   const arrows = await page.evaluate(() => [...document.querySelectorAll("#review-board .arrow")].map((a) => a.getAttribute("data-arrow")));
   const best = await page.evaluate(() => window.morvane_page.review.state.verdicts[3].best);
   assert.deepEqual(arrows, [best.slice(0, 4)]);
+  assert.equal(await drawn_placement(page), await page.evaluate(() => window.morvane_page.review.state.fens[4].split(" ")[0]));
   await page.screenshot(path.join(shots, `${browser.name}-review-desktop.png`), { full_page: true });
 
   // A click on the graph, on a move and the arrow keys go there.

@@ -386,10 +386,19 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     go(Math.min(n, Math.max(1, ply)));
   });
 
+  // The review board never animates, yet cm-chessboard draws even an unanimated position on
+  // later animation frames, one queued change after another; WebKit gave those frames to a
+  // board made while its panel was hidden so late that the first review showed the start
+  // position under the marks of another. Drawn at once instead, from the board's own state.
+  function draw_position(fen) {
+    board.state.position.setFen(fen);
+    board.view.redrawPieces();
+  }
+
   function go(ply) {
     if (!state.game) return;
     state.ply = Math.max(0, Math.min(state.fens.length - 1, ply));
-    board.setPosition(state.fens[state.ply], false);
+    draw_position(state.fens[state.ply]);
     draw_moves();
     draw_graph();
     show_move();
