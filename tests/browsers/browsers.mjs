@@ -6,7 +6,7 @@
 // Use (from any folder; the drivers come from this folder's node_modules: `npm ci` here):
 //
 //   import { browser_names, launch, serve } from "../browsers/browsers.mjs";
-//   const site = await serve("dist");              // loopback, ports 8120-8139
+//   const site = await serve("dist");              // loopback, ports 8120-8139 (MORVANE_STATIC_PORTS)
 //   for (const name of browser_names) {            // "chromium", "firefox", "webkit"
 //     const browser = await launch(name);          // throws when that browser cannot start
 //     const page = await browser.open(site.url, { width: 1366, height: 900 });
@@ -56,7 +56,9 @@ export const executables = {
   webkit: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
 };
 
-const static_ports = [8120, 8139];
+// MORVANE_STATIC_PORTS=FIRST-LAST moves the static servers elsewhere, so that two runs can
+// share a machine.
+const static_ports = process.env.MORVANE_STATIC_PORTS?.split("-").map(Number) ?? [8120, 8139];
 // MORVANE_WEBKIT_DRIVER_PORTS=FIRST-LAST moves WebKit's driver elsewhere, for a machine
 // where those are taken or not ours.
 const webkit_driver_ports = process.env.MORVANE_WEBKIT_DRIVER_PORTS?.split("-").map(Number) ?? [4441, 4445];

@@ -27,7 +27,7 @@ function fixture(name) {
 // Small enough for a quick test, large enough for the engine to see the faults.
 const NODES = 200000;
 
-const server = await serve(site, { ports: [8170, 8189] });
+const server = await serve(site, process.env.MORVANE_STATIC_PORTS ? {} : { ports: [8170, 8189] });
 const results = [];
 for (const name of browsers) {
   let browser;
@@ -72,6 +72,27 @@ function ply_of(page) {
 }
 function sans(page) {
   return page.evaluate(() => [...document.querySelectorAll("#review-moves .review-san")].map((b) => b.textContent));
+}
+
+// The placement part of a FEN, read from the pieces the review board has drawn.
+function drawn_placement(page) {
+  return page.evaluate(() => {
+    const at = {};
+    for (const g of document.querySelectorAll("#review-board .pieces > [data-square]")) at[g.dataset.square] = g.dataset.piece;
+    const ranks = [];
+    for (let rank = 8; rank >= 1; --rank) {
+      let row = "", empty = 0;
+      for (const file of "abcdefgh") {
+        const piece = at[file + rank];
+        if (!piece) { ++empty; continue; }
+        if (empty) row += empty;
+        empty = 0;
+        row += piece[0] === "w" ? piece[1].toUpperCase() : piece[1];
+      }
+      ranks.push(row + (empty || ""));
+    }
+    return ranks.join("/");
+  });
 }
 
 async function review_and_wait(page) {
@@ -132,6 +153,7 @@ async function run(browser, pages) {
   const arrows = await page.evaluate(() => [...document.querySelectorAll("#review-board .arrow")].map((a) => a.getAttribute("data-arrow")));
   const best = await page.evaluate(() => window.morvane_page.review.state.verdicts[3].best);
   assert.deepEqual(arrows, [best.slice(0, 4)]);
+  assert.equal(await drawn_placement(page), await page.evaluate(() => window.morvane_page.review.state.fens[4].split(" ")[0]));
   await page.screenshot(path.join(shots, `${browser.name}-review-desktop.png`), { full_page: true });
 
   // A click on the graph, on a move and the arrow keys go there.
@@ -200,6 +222,22 @@ async function run(browser, pages) {
   assert.deepEqual((await sans(page))[3], "Qg5??");
   assert.equal(await text_of(page, "#review-black-blunder"), "1");
   assert.match(await text_of(page, "#review-status"), /^a kept review of /);
+  assert.match(await page.evaluate(() => window.morvane_page.review.export_text()), /Qg5 \$4/);
+
+  // The reviewed games are in the page's list of games too, each once; its Review button shows
+  // the marks again without searching.
+  await page.set_value("#review-pgn", "1. d4 d5 *");
+  await page.click("#review-read");
+  await page.click("#tab-games");
+  const listed = await page.evaluate(() => [...document.querySelectorAll("#games .title")].map((t) => t.textContent));
+  assert.equal(listed.filter((t) => t.startsWith("Queen taker – Queen leaver")).length, 1, JSON.stringify(listed));
+  assert.equal(listed.length, 3, JSON.stringify(listed));
+  await page.evaluate(() => [...document.querySelectorAll("#games li")].find((li) => li.querySelector(".title").textContent.startsWith("Queen taker"))
+    .querySelector('button[aria-label^="review"]').click());
+  await page.wait_for(() => /^a kept review of /.test(document.querySelector("#review-status").textContent));
+  assert.equal(await page.evaluate(() => window.morvane_page.mode), "review");
+  assert.equal((await sans(page))[3], "Qg5??");
+  assert.equal(await page.evaluate(() => window.morvane_page.review.state.running), null);
   assert.match(await page.evaluate(() => window.morvane_page.review.export_text()), /Qg5 \$4/);
 
   // The game just played goes to the review with its moves.

@@ -7,9 +7,9 @@ import { open_engine } from "./engine.js";
 import { create_board, show as show_board, set_orientation, show_arrows, clear_arrows } from "./board_view.js";
 import { render_moves } from "./move_list.js";
 import { set_eval_bar, draw_graph, score_text } from "./eval_view.js";
-import { add_move, current_line, game_pgn, game_from_json, game_to_json, main_line, path_to, rules_result } from "./game.js";
+import { add_move, new_game, current_line, game_pgn, game_from_json, game_to_json, main_line, path_to, rules_result } from "./game.js";
 import { TIME_CONTROLS, clock_text, time_left } from "./clock.js";
-import { load_settings, save_settings } from "./storage.js";
+import { load_settings, save_settings, list_games, keep_game } from "./storage.js";
 import { set_sounds } from "./sounds.js";
 import { create_play } from "./play.js";
 import { create_analysis } from "./analyse.js";
@@ -304,11 +304,45 @@ $("tab-review").onclick = () => switch_mode("review");
 // analyses. It is made the first time it is wanted: a visit that never reviews starts one
 // engine, not two.
 let review_view = null;
-const review = () => (review_view ??= mount_review($("review-panel"), { create_engine: createEngine, assets_url: "./vendor/cm-chessboard/assets/" }));
+const review = () => (review_view ??= mount_review($("review-panel"), { create_engine: createEngine, assets_url: "./vendor/cm-chessboard/assets/", keep: keep_reviewed }));
+// A reviewed game goes into the page's list of games, with the id of its kept review, so that
+// its Review button shows the marks again without searching.
+function keep_reviewed({ pgn, name, id, game }) {
+  // A game already listed (the game just played, a kept game reviewed again) gets its review
+  // rather than a second row.
+  const ucis = game.moves.map((m) => m.uci).join(" ");
+  const same = (entry) => entry.review_id === id || (!entry.review_id && entry.white === game.tags.White && entry.black === game.tags.Black && main_ucis(entry) === ucis);
+  const old = list_games().find(same);
+  let tree = new_game(game.start_fen, game.tags);
+  let node = tree.root;
+  for (const m of game.moves) node = node && add_move(node, m.uci);
+  if (!node) return;
+  tree.result = game.result ?? "*";
+  keep_game({
+    id: old?.id ?? `review-${Date.now()}`,
+    date: old?.date ?? new Date().toISOString(),
+    white: game.tags.White ?? "?",
+    black: game.tags.Black ?? "?",
+    result: game.result ?? game.tags.Result ?? "*",
+    termination: old?.termination ?? "reviewed",
+    pgn,
+    game: old?.game ?? game_to_json(tree),
+    review_id: id,
+    review_name: name,
+  });
+  if (mode === "games") render_games_tab();
+}
+
+function main_ucis(entry) {
+  const ucis = [];
+  for (let node = game_from_json(entry.game).root; node.children[0]; node = node.children[0]) ucis.push(node.children[0].move.uci);
+  return ucis.join(" ");
+}
 $("tab-review").hidden = false;
 $("tab-review").addEventListener("click", review);
 document.addEventListener("morvane:review", (e) => {
-  review().open_pgn(e.detail.entry?.pgn ?? game_pgn(e.detail.game));
+  const entry = e.detail.entry;
+  if (!(entry?.review_id && review().open_kept(entry.review_id))) review().open_pgn(entry?.pgn ?? game_pgn(e.detail.game));
 });
 $("review-this-game").onclick = () => {
   review().open_pgn(game_pgn(play.play.game));

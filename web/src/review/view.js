@@ -7,8 +7,9 @@
 //
 // create_engine() resolves with an engine of the package (with search()); the review has its
 // own, so that playing and analysing go on while it runs. Reviewed games are kept in storage
-// (localStorage by default) to open again without searching; keep(pgn, name), when given, is
-// called with each reviewed game's PGN too, for the page's own list of games.
+// (localStorage by default) to open again without searching; keep({ pgn, name, id, game }),
+// when given, is called with each reviewed game too (its reviewed PGN, the id of its kept
+// review, the game read), for the page's own list of games; open_kept(id) shows it again.
 import { Chessboard, FEN } from "cm-chessboard/src/Chessboard.js";
 import { Markers, MARKER_TYPE } from "cm-chessboard/src/extensions/markers/Markers.js";
 import { Arrows, ARROW_TYPE } from "cm-chessboard/src/extensions/arrows/Arrows.js";
@@ -162,9 +163,9 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
 
   function open_kept(id) {
     const k = kept_reviews(storage).find((r) => r.id === id);
-    if (!k) return;
+    if (!k) return false;
     const { games } = read_pgn(k.pgn);
-    if (!games.length || games[0].moves.length + 1 !== k.verdicts.length) return;
+    if (!games.length || games[0].moves.length + 1 !== k.verdicts.length) return false;
     state.games = games;
     $("choice").hidden = true;
     show_error(null);
@@ -178,6 +179,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     update();
     $("kept").value = id;
     $("forget").disabled = false;
+    return true;
   }
 
   $("kept").addEventListener("change", () => ($("kept").value ? open_kept($("kept").value) : ($("forget").disabled = true)));
@@ -253,7 +255,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
         const name = game_name(game, state.games.indexOf(game)).replace(/^\d+\. /, "");
         keep_review(storage, { id: game_id(game), name, pgn: write_pgn(game), verdicts: state.verdicts, nodes: state.nodes });
         show_kept(game_id(game));
-        keep?.(export_text(), name);
+        keep?.({ pgn: export_text(), name, id: game_id(game), game });
       } else if (state.game === game) {
         $("status").textContent = `cancelled after ${done} of ${total} positions`;
       }
@@ -384,10 +386,19 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
     go(Math.min(n, Math.max(1, ply)));
   });
 
+  // The review board never animates, yet cm-chessboard draws even an unanimated position on
+  // later animation frames, one queued change after another; WebKit gave those frames to a
+  // board made while its panel was hidden so late that the first review showed the start
+  // position under the marks of another. Drawn at once instead, from the board's own state.
+  function draw_position(fen) {
+    board.state.position.setFen(fen);
+    board.view.redrawPieces();
+  }
+
   function go(ply) {
     if (!state.game) return;
     state.ply = Math.max(0, Math.min(state.fens.length - 1, ply));
-    board.setPosition(state.fens[state.ply], false);
+    draw_position(state.fens[state.ply]);
     draw_moves();
     draw_graph();
     show_move();
@@ -490,6 +501,7 @@ export function mount_review(root, { create_engine, assets_url, keep = null, nod
 
   return {
     open_pgn,
+    open_kept,
     start,
     cancel,
     // For the page's tests and its other views.
