@@ -361,9 +361,8 @@ async function run(browser, pages) {
   assert.equal(await page.evaluate(() => document.getElementById("eval-bar").classList.contains("flipped")), true);
   await page.screenshot(shot("analysis-desktop.png"));
   await page.click("#flip");
-  // The board redraws itself after a flip; a drag begun during that redraw is lost.
+  // The board says its orientation once it shows it; the next drag follows at once.
   await page.wait_for(() => document.getElementById("board").dataset.orientation === "w");
-  await sleep(300);
 
   // A move from an earlier position makes a variation; the first line stays. The analysis
   // is stopped first: a drag made while it runs is sometimes lost (seen in all three
@@ -404,7 +403,7 @@ async function run(browser, pages) {
   await type_fen(page, middle);
   await page.click("#play-from-here");
   await wait_reply(page, 1);
-  assert.equal(await data_of(page, "#board", "orientation"), "b");
+  await page.wait_for(() => document.getElementById("board").dataset.orientation === "b", { timeout: 5000 });
   assert.equal(await page.evaluate(() => window.morvane_page.play.game.root.fen), middle);
   await page.screenshot(shot("play-as-black-desktop.png"));
 
