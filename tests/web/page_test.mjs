@@ -367,24 +367,18 @@ async function run(browser, pages) {
   assert.equal(await page.evaluate(() => document.getElementById("eval-bar").classList.contains("flipped")), true);
   await page.screenshot(shot("analysis-desktop.png"));
   await page.click("#flip");
-  // The board redraws itself after a flip; a drag begun during that redraw is lost.
+  // The board says its orientation once it shows it; the next drag follows at once.
   await page.wait_for(() => document.getElementById("board").dataset.orientation === "w");
-  await sleep(300);
 
-  // A move from an earlier position makes a variation; the first line stays. The analysis
-  // is stopped first: a drag made while it runs is sometimes lost (seen in all three
-  // browsers, cause not found yet), and this step is about the variation, not that.
+  // A move from an earlier position makes a variation; the first line stays. Both drags are
+  // made while the analysis runs, as a person makes them.
   const best = await page.evaluate(() => window.morvane_page.analysis.lines[0].pv[0]);
-  await page.click("#analyse-stop");
-  await page.wait_for(() => !window.morvane_page.analysis.running, { timeout: 10000 });
   const other = new Chess(middle).moves({ verbose: true }).find((m) => m.from + m.to !== best && !m.promotion);
   await drag_move(page, { from: best.slice(0, 2), to: best.slice(2, 4) });
   await page.wait_for((fen) => document.getElementById("board").dataset.fen !== fen, { timeout: 5000 }, middle);
   await page.evaluate(() => document.activeElement?.blur());
   await page.press("ArrowLeft");
   assert.equal(await board_fen(page), middle);
-  // The step back restarts the analysis, whose arrows are drawn again: let the board settle.
-  await sleep(300);
   await drag_move(page, other);
   await page.wait_for(() => document.querySelectorAll("#analyse-moves .variation .mv").length === 1, { timeout: 5000 });
   assert.match(await status(page, "analyse-status"), /Analysing|variation/);
@@ -410,7 +404,7 @@ async function run(browser, pages) {
   await type_fen(page, middle);
   await page.click("#play-from-here");
   await wait_reply(page, 1);
-  assert.equal(await data_of(page, "#board", "orientation"), "b");
+  await page.wait_for(() => document.getElementById("board").dataset.orientation === "b", { timeout: 5000 });
   assert.equal(await page.evaluate(() => window.morvane_page.play.game.root.fen), middle);
   await page.screenshot(shot("play-as-black-desktop.png"));
 

@@ -93,10 +93,21 @@ function element_of(view) {
   return view.board.context;
 }
 
+// cm-chessboard turns the board on later animation frames and takes one turn at a time, so
+// the orientation is said (data-orientation) only once the board shows it, and a turn asked
+// for during another is made after it; a drag made in between meets the board as it is drawn.
 export function set_orientation(view, colour) {
+  view.wanted_orientation = colour;
+  if (view.turning) return;
   const c = colour === "b" ? COLOR.black : COLOR.white;
-  if (view.board.getOrientation() !== c) view.board.setOrientation(c, false);
-  element_of(view).dataset.orientation = colour;
+  if (view.board.getOrientation() === c) {
+    element_of(view).dataset.orientation = colour;
+    return;
+  }
+  view.turning = Promise.resolve(view.board.setOrientation(c, false)).then(() => {
+    view.turning = null;
+    set_orientation(view, view.wanted_orientation);
+  });
 }
 
 export function orientation(view) {
