@@ -104,7 +104,8 @@ export function set_orientation(view, colour) {
     element_of(view).dataset.orientation = colour;
     return;
   }
-  view.turning = Promise.resolve(view.board.setOrientation(c, false)).then(() => {
+  // A turn that fails still frees the next one.
+  view.turning = Promise.resolve(view.board.setOrientation(c, false)).catch(() => {}).then(() => {
     view.turning = null;
     set_orientation(view, view.wanted_orientation);
   });
