@@ -148,15 +148,9 @@ async function play_game(page, judge, limit, input = drag_move) {
     if (!move) break;
     await input(page, move);
     judge.move(move);
-    const taken = (timeout) =>
-      page.wait_for((n) => window.morvane_page.path_to(window.morvane_page.play.game.current).length > n, { timeout }, judge.history().length);
-    // A gesture is sometimes lost in a long game (seen in Firefox, cause not found yet): it is
-    // made again, once, with two clicks, and said in the output, so that it stays visible.
-    await taken(3000).catch(async () => {
-      console.log(`${page.browser}: the move ${move.san} was not taken at first; made again with two clicks`);
-      await click_move(page, move);
-    });
-    await taken(10000)
+    // Every gesture counts: a drag lost once the page says "Your move." is a fault (it was,
+    // where animation frames came slowly and the board still drew the move before).
+    await page.wait_for((n) => window.morvane_page.path_to(window.morvane_page.play.game.current).length > n, { timeout: 10000 }, judge.history().length)
       .catch(async () => assert.fail(`the move ${move.san} was not taken: ${await page.evaluate(() => JSON.stringify({ thinking: window.morvane_page.play.thinking, fen: window.morvane_page.play.game.current.fen, board: document.getElementById("board").dataset.fen, mode: window.morvane_page.mode }))}`));
     assert.equal((await main_moves(page))[judge.history().length - 1], move.from + move.to, `the person's move ${move.san} as made`);
     if (judge.isGameOver()) break;

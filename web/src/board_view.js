@@ -25,6 +25,7 @@ export function create_board(element, { fen, may_move, on_move }) {
       { class: Accessibility, props: { keyboardMoveInput: true, boardAsTable: false, piecesAsList: true, language: "en" } },
     ],
   });
+  draw_at_once(board);
   const view = { board, fen, rules: new Chess(fen) };
 
   board.enableMoveInput((event) => {
@@ -63,6 +64,22 @@ export function create_board(element, { fen, may_move, on_move }) {
     return true;
   });
   return view;
+}
+
+// cm-chessboard draws every change of position on later animation frames, even one that is
+// not animated (a dragged piece set down, the engine's reply), and takes no new move until
+// that drawing is done. Where frames come slowly (a busy machine, a slow phone, a tab in the
+// background) a move made right after another was dropped: the piece snapped back. A change
+// that is not animated is therefore drawn at once when nothing else is being drawn; an
+// animated one, or one behind it, still waits its turn.
+function draw_at_once(board) {
+  const queue = board.positionAnimationsQueue;
+  const enqueue = queue.enqueuePositionChange.bind(queue);
+  queue.enqueuePositionChange = (from, to, animated) => {
+    if (animated || queue.workingOnPromise || queue.queue.length > 0) return enqueue(from, to, animated);
+    board.view.redrawPieces(to.squares);
+    return Promise.resolve();
+  };
 }
 
 // Shows a position: the last move and a king in check marked. Not animated by default:
