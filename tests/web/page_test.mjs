@@ -111,20 +111,30 @@ async function click_move(page, move) {
   const to = await square_point(page, move.to);
   await page.click_at(from.x, from.y);
   await page.click_at(to.x, to.y);
+  await pick_promotion(page, move);
 }
 
 async function drag_move(page, move) {
   const from = await square_point(page, move.from);
   const to = await square_point(page, move.to);
   await page.drag_at(from.x, from.y, to.x, to.y);
+  await pick_promotion(page, move);
 }
 
-// The person's choice: a mate if there is one, else the biggest capture, else a varied move.
-// Never a promotion: a drag to the last rank opens the piece dialog, which these games do not
-// answer (a gesture then seemed lost, and the move made again picked another piece). With
-// nothing else legal the game ends there.
+// A move to the last rank opens the board's piece dialog: the piece meant is clicked there.
+async function pick_promotion(page, move) {
+  if (!move.promotion) return;
+  const button = `#board .promotion-dialog-button[data-piece="${move.color}${move.promotion}"]`;
+  await page.wait_for((s) => document.querySelector(s) !== null, { timeout: 5000 }, button)
+    .catch(() => assert.fail(`no piece dialog for ${move.san}`));
+  const box = await page.bounding_box(button);
+  await page.click_at(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+// The person's choice: a mate if there is one, else the biggest capture, else a varied move
+// (a promotion among them, to whichever piece it names).
 function choose(judge, n) {
-  const moves = judge.moves({ verbose: true }).filter((m) => !m.promotion);
+  const moves = judge.moves({ verbose: true });
   if (!moves.length) return null;
   const mate = moves.find((m) => {
     judge.move(m);
@@ -152,7 +162,7 @@ async function play_game(page, judge, limit, input = drag_move) {
     // where animation frames came slowly and the board still drew the move before).
     await page.wait_for((n) => window.morvane_page.path_to(window.morvane_page.play.game.current).length > n, { timeout: 10000 }, judge.history().length)
       .catch(async () => assert.fail(`the move ${move.san} was not taken: ${await page.evaluate(() => JSON.stringify({ thinking: window.morvane_page.play.thinking, fen: window.morvane_page.play.game.current.fen, board: document.getElementById("board").dataset.fen, mode: window.morvane_page.mode }))}`));
-    assert.equal((await main_moves(page))[judge.history().length - 1], move.from + move.to, `the person's move ${move.san} as made`);
+    assert.equal((await main_moves(page))[judge.history().length - 1], move.from + move.to + (move.promotion ?? ""), `the person's move ${move.san} as made`);
     if (judge.isGameOver()) break;
     await wait_reply(page, judge.history().length + 1);
     const moves = await main_moves(page);
@@ -172,6 +182,14 @@ async function type_fen(page, fen) {
   await page.press("Backspace");
   await page.type(fen);
   await page.press("Enter");
+}
+
+// A game from a position, the person playing the side to move (the colour chosen is White).
+async function play_from(page, fen) {
+  await page.click("#tab-analyse");
+  await type_fen(page, fen);
+  await page.click("#play-from-here");
+  await your_move(page);
 }
 
 let failed = 0;
@@ -403,8 +421,15 @@ async function run(browser, pages) {
   await page.screenshot(shot("play-as-black-desktop.png"));
 
   // The dark theme.
+  const lightness = () => page.evaluate(() => {
+    const [r, g, b] = getComputedStyle(document.documentElement).backgroundColor.match(/\d+/g).map(Number);
+    return (r + g + b) / 765;
+  });
   await page.select("#theme", "dark");
+  assert.ok((await lightness()) < 0.3, "the dark theme is dark");
   await page.screenshot(shot("dark-desktop.png"));
+  await page.select("#theme", "light");
+  assert.ok((await lightness()) > 0.7, "the light theme is light");
   await page.select("#theme", "system");
   assert.deepEqual(await page.errors(), []);
 
@@ -449,6 +474,65 @@ async function run(browser, pages) {
     assert.equal((await main_moves(page))[plies - 2], from + to, `${from}-${to} typed into the board's move form`);
   }
 
+  // ---- A promotion picked in the dialog, sounds, and the reply delay ----
+  // Each tone the page starts is recorded by its frequency: a move starts at 520 Hz, a
+  // capture at 300, a check at 880, the game's end at 523.
+  const audio = await page.evaluate(() => {
+    if (typeof OscillatorNode === "undefined") return false;
+    window.__tones = [];
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...args) {
+      window.__tones.push(this.frequency.value);
+      return start.apply(this, args);
+    };
+    return true;
+  });
+  const tones = () => page.evaluate(() => window.__tones ?? []);
+  const clear_tones = () => page.evaluate(() => (window.__tones = []));
+  // A capture that promotes to a knight: the piece picked is the piece played.
+  await play_from(page, "1n5k/P7/8/8/8/8/8/K7 w - - 0 1");
+  await clear_tones();
+  await drag_move(page, { from: "a7", to: "b8", promotion: "n", color: "w", san: "axb8=N" });
+  await wait_reply(page, 2);
+  assert.equal((await main_moves(page))[0], "a7b8n", "the knight picked in the dialog");
+  if (audio) assert.ok((await tones()).includes(300), `a capture sounds (${await tones()})`);
+  // A mate: a check's tone and the end's.
+  await play_from(page, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  await clear_tones();
+  await drag_move(page, { from: "a1", to: "a8" });
+  await page.wait_for(() => window.morvane_page.play.game.result !== "*", { timeout: 10000 });
+  if (audio) {
+    await page.wait_for(() => window.__tones.includes(523), { timeout: 5000 }).catch(() => {});
+    const heard = await tones();
+    assert.ok(heard.includes(880) && heard.includes(523), `a mate sounds a check and the end (${heard})`);
+  }
+  // With the switch off, nothing sounds; the reply waits out the delay chosen, measured
+  // in the page from the person's move on the board to the reply on it (a busy machine
+  // can only make the wait longer).
+  await page.click("#sound");
+  await page.select("#play-delay", "1000");
+  await play_from(page, "4k3/8/8/8/8/8/r7/R3K3 w - - 0 1");
+  await clear_tones();
+  await page.evaluate(() => {
+    window.__shown = [];
+    const board = document.getElementById("board");
+    new MutationObserver(() => window.__shown.push([performance.now(), board.dataset.fen]))
+      .observe(board, { attributes: true, attributeFilter: ["data-fen"] });
+  });
+  await drag_move(page, { from: "a1", to: "a2" });
+  await wait_reply(page, 2);
+  const shown = await page.evaluate(() => window.__shown);
+  const after_move = new Chess("4k3/8/8/8/8/8/r7/R3K3 w - - 0 1");
+  after_move.move("Rxa2");
+  const moved_at = shown.find(([, fen]) => fen === after_move.fen())?.[0];
+  const replied_at = shown.find(([, fen]) => fen !== after_move.fen() && fen.split(" ")[1] === "w")?.[0];
+  assert.ok(moved_at !== undefined && replied_at !== undefined, `the move and the reply shown: ${JSON.stringify(shown)}`);
+  assert.ok(replied_at - moved_at >= 990, `the reply came ${Math.round(replied_at - moved_at)} ms after the move, with a delay of 1 s`);
+  assert.deepEqual(await tones(), [], "no sound with the switch off");
+  await page.click("#sound");
+  await page.select("#play-delay", "0");
+  console.log(`${name}: promotion dialog, delay${audio ? ", sounds" : " (no WebAudio here: sounds not tested)"}`);
+
   // ---- A draw offer: Morvane takes it when lost, declines it when winning ----
   // Whose score is whose is the fault to catch: the search scores the person's side.
   // A draw is offered after a move of the game's (a move and its reply, here).
@@ -456,10 +540,7 @@ async function run(browser, pages) {
     ["4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", { from: "a1", to: "a7" }, /^Draw \(draw agreed\)/],
     ["qq2k3/8/8/8/8/8/8/4K3 w - - 0 1", { from: "e1", to: "d2" }, /^Morvane declines the draw\./],
   ]) {
-    await page.click("#tab-analyse");
-    await type_fen(page, fen);
-    await page.click("#play-from-here");
-    await your_move(page);
+    await play_from(page, fen);
     await drag_move(page, move);
     await wait_reply(page, 2);
     await your_move(page);
