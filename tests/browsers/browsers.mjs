@@ -385,7 +385,12 @@ async function launch_webkit() {
           await driver.wait(() => driver.executeScript("return document.readyState === 'complete'"), 60000);
         },
         raw: driver,
-        screenshot: async (file) => writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64")),
+        // WebKit's driver can take the last frame painted before a change the page has
+        // already made (a theme chosen just before showed the old colours): two frames first.
+        screenshot: async (file) => {
+          await evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+          writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64"));
+        },
         errors: () => evaluate(() => window.__morvane_errors ?? ["the page was not served by serve(): its errors are not seen"]),
         close: async () => {
           drivers.delete(driver);
