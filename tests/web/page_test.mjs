@@ -56,6 +56,9 @@ const status = (page, id = "play-status") => text_of(page, `#${id}`);
 const data_of = (page, selector, key) => page.evaluate((s, k) => document.querySelector(s).dataset[k], selector, key);
 const board_fen = (page) => data_of(page, "#board", "fen");
 const count = (page, selector) => page.evaluate((s) => document.querySelectorAll(s).length, selector);
+// What the page shows never holds a value that went missing on the way.
+const assert_no_missing = async (page, where) =>
+  assert.doesNotMatch(await page.evaluate(() => document.body.innerText), /\bundefined\b|\bnull\b|\bNaN\b/, `no missing value shown (${where})`);
 const main_moves = (page) =>
   page.evaluate(() => {
     const out = [];
@@ -318,10 +321,12 @@ async function run(browser, pages) {
   assert.match(end_status, /^(You win|Morvane wins|Draw) \(/);
   console.log(`${name}: game of ${judge.history().length} plies, ${end_status}`);
   await page.screenshot(shot("game-over-desktop.png"));
+  await assert_no_missing(page, "game-over");
 
   // The finished game is kept: its PGN parses to the same moves; it can be deleted.
   await page.click("#tab-games");
-  const entries = await page.evaluate(() => JSON.parse(localStorage.getItem("morvane.games")));
+  // Read here as text: a long game's stored tree nests deeper than the driver carries.
+  const entries = JSON.parse(await page.evaluate(() => localStorage.getItem("morvane.games")));
   assert.equal(entries.length, 1);
   const replay = new Chess();
   replay.loadPgn(entries[0].pgn);
@@ -378,6 +383,7 @@ async function run(browser, pages) {
   await page.click("#flip");
   assert.equal(await page.evaluate(() => document.getElementById("eval-bar").classList.contains("flipped")), true);
   await page.screenshot(shot("analysis-desktop.png"));
+  await assert_no_missing(page, "analysis");
   await page.click("#flip");
   // The board says its orientation once it shows it; the next drag follows at once.
   await page.wait_for(() => document.getElementById("board").dataset.orientation === "w");
@@ -450,6 +456,7 @@ async function run(browser, pages) {
   assert.match(go, /^go wtime \d+ btime \d+ winc 2000 binc 2000$/, "the engine searches on its own clock");
   assert.equal(await count(page, ".player .clock:not([hidden])"), 2, "both clocks shown");
   await page.screenshot(shot("clock-desktop.png"));
+  await assert_no_missing(page, "clock");
   // The person's time is cut to one and a half seconds: their flag falls.
   await page.evaluate(() => {
     const c = window.morvane_page.play.clock;
@@ -577,6 +584,7 @@ async function run(browser, pages) {
   assert.equal(await data_of(broken, "body", "engine"), "failed");
   assert.match(await text_of(broken, "#engine-state"), /could not start.*morvane\.wasm/);
   assert.match(await status(broken), /engine could not start/);
+  await assert_no_missing(broken, "the engine missing");
   await broken.screenshot(shot("engine-missing-desktop.png"));
   await broken.close();
   pages.length = 0;

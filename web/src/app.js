@@ -118,7 +118,9 @@ function render_players() {
   for (const [id, side] of [["player-top", top], ["player-bottom", bottom]]) {
     const el = $(id);
     el.hidden = mode !== "play";
-    el.querySelector(".name").textContent = `${side === "w" ? "White" : "Black"}: ${side === "w" ? p.game.headers.White : p.game.headers.Black}`;
+    // No names before a game has started (as when the engine could not start).
+    const name = side === "w" ? p.game.headers.White : p.game.headers.Black;
+    el.querySelector(".name").textContent = `${side === "w" ? "White" : "Black"}${name ? `: ${name}` : ""}`;
     const clock = el.querySelector(".clock");
     clock.hidden = !show_clock;
     if (show_clock) {
