@@ -298,6 +298,17 @@ const webdriver_keys = {
   Alt: Key.ALT,
 };
 
+// WebKit's driver now and then gives no answer at all (seen once in many runs: its
+// MiniBrowser gone, no session left, and the test waiting for ever). So every command has a
+// time: a session that does not open is asked for again, anything else fails and says so.
+function answer(promise, what, ms = 60000) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`WebKitWebDriver gave no answer to ${what} within ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 // WebKitWebDriver under its own Xvfb; each page is a session of its own (one MiniBrowser).
 async function launch_webkit() {
   let driver_process;
@@ -344,62 +355,75 @@ async function launch_webkit() {
       return version;
     },
     async open(url, { width = 1366, height = 900 } = {}) {
-      const driver = await new Builder()
-        .usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities({
-          browserName: "MiniBrowser",
-          "webkitgtk:browserOptions": { binary: executables.webkit, args: ["--automation"] },
-        })
-        .build();
+      let driver = null;
+      for (let attempt = 1; !driver; ++attempt) {
+        const request = new Builder()
+          .usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({
+            browserName: "MiniBrowser",
+            "webkitgtk:browserOptions": { binary: executables.webkit, args: ["--automation"] },
+          })
+          .build();
+        driver = await answer(request, "a new session", 30000).catch((error) => {
+          if (attempt === 3) throw error;
+          console.log(`webkit: ${error.message}; asked again`);
+          // Should it open after all, it is closed.
+          Promise.resolve(request).then((late) => late.quit(), () => {}).catch(() => {});
+          return null;
+        });
+      }
       drivers.add(driver);
-      version = `MiniBrowser (WebKitGTK ${(await driver.getCapabilities()).get("browserVersion")})`;
-      await driver.manage().setTimeouts({ script: 120000, pageLoad: 60000 });
-      await driver.manage().window().setRect({ width: Math.max(width, 447), height });
-      await driver.get(url);
-      const evaluate = (fn, ...args) => driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args);
+      version = `MiniBrowser (WebKitGTK ${(await answer(driver.getCapabilities(), "its capabilities")).get("browserVersion")})`;
+      await answer(driver.manage().setTimeouts({ script: 120000, pageLoad: 60000 }), "its time limits");
+      await answer(driver.manage().window().setRect({ width: Math.max(width, 447), height }), "the window's size");
+      await answer(driver.get(url), `the address ${url}`, 90000);
+      // Longer than the script time limit, which ends a script first.
+      const evaluate = (fn, ...args) => answer(driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args), "a script", 150000);
+      const act = (actions, what) => answer(actions.perform(), what);
       return common_page({
         browser: "webkit",
         evaluate,
-        click: async (selector) => (await driver.findElement({ css: selector })).click(),
-        click_at: (x, y) =>
-          driver.actions().move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT }).click().perform(),
+        click: (selector) => answer(driver.findElement({ css: selector }).then((e) => e.click()), `a click on ${selector}`),
+        click_at: (x, y) => act(driver.actions().move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT }).click(), "a click"),
         drag_at: (x1, y1, x2, y2) =>
-          driver
-            .actions()
-            .move({ x: Math.round(x1), y: Math.round(y1), origin: Origin.VIEWPORT })
-            .press()
-            .move({ x: Math.round(x2), y: Math.round(y2), origin: Origin.VIEWPORT, duration: 60 })
-            .release()
-            .perform(),
-        type: (text) => driver.actions().sendKeys(text).perform(),
+          act(
+            driver
+              .actions()
+              .move({ x: Math.round(x1), y: Math.round(y1), origin: Origin.VIEWPORT })
+              .press()
+              .move({ x: Math.round(x2), y: Math.round(y2), origin: Origin.VIEWPORT, duration: 60 })
+              .release(),
+            "a drag",
+          ),
+        type: (text) => act(driver.actions().sendKeys(text), "typing"),
         async press(key, ...held) {
           const code = (k) => (/^Key[A-Z]$/.test(k) ? k[3].toLowerCase() : webdriver_keys[k] ?? k);
           let actions = driver.actions();
           for (const k of held) actions = actions.keyDown(code(k));
           actions = actions.keyDown(code(key)).keyUp(code(key));
           for (const k of [...held].reverse()) actions = actions.keyUp(code(k));
-          await actions.perform();
+          await act(actions, `the key ${key}`);
         },
         async reload() {
-          await driver.navigate().refresh();
-          await driver.wait(() => driver.executeScript("return document.readyState === 'complete'"), 60000);
+          await answer(driver.navigate().refresh(), "a reload", 90000);
+          await answer(driver.wait(() => driver.executeScript("return document.readyState === 'complete'"), 60000), "the page's load", 90000);
         },
         raw: driver,
         // WebKit's driver can take the last frame painted before a change the page has
         // already made (a theme chosen just before showed the old colours): two frames first.
         screenshot: async (file) => {
           await evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-          writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64"));
+          writeFileSync(file, Buffer.from(await answer(driver.takeScreenshot(), "a screenshot"), "base64"));
         },
         errors: () => evaluate(() => window.__morvane_errors ?? ["the page was not served by serve(): its errors are not seen"]),
         close: async () => {
           drivers.delete(driver);
-          await driver.quit().catch(() => {});
+          await answer(driver.quit(), "closing the page").catch(() => {});
         },
       });
     },
     async close() {
-      for (const driver of drivers) await driver.quit().catch(() => {});
+      for (const driver of drivers) await answer(driver.quit(), "closing a page").catch(() => {});
       drivers.clear();
       end_driver();
       process.off("exit", end_driver);

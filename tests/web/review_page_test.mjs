@@ -260,6 +260,14 @@ async function run(browser, pages) {
   await phone.click("#review-black-next");
   const [width, inner] = await phone.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   assert.ok(width <= inner, `the page is ${width} pixels wide in a window of ${inner}`);
+  // Nor does anything stick out of the review's panel (buttons once did, past its border).
+  const outside = await phone.evaluate(() => {
+    const edge = document.getElementById("review-panel").getBoundingClientRect().right;
+    return [...document.querySelectorAll("#review-panel *")]
+      .filter((e) => e.getClientRects().length && e.getBoundingClientRect().right > edge + 0.5)
+      .map((e) => `${e.tagName.toLowerCase()}${e.id ? "#" + e.id : ""}${e.className && typeof e.className === "string" ? "." + e.className.split(" ")[0] : ""}`);
+  });
+  assert.deepEqual(outside, [], "everything inside the review's panel");
   await phone.screenshot(path.join(shots, `${browser.name}-review-phone.png`), { full_page: true });
   assert.deepEqual(await phone.errors(), []);
 }
