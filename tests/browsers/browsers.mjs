@@ -313,6 +313,7 @@ function answer(promise, what, ms = 60000) {
 async function launch_webkit() {
   let driver_process;
   let port;
+  let stderr = "";
   for (let attempt = 0; attempt < 3 && !driver_process; ++attempt) {
     port = await free_port(webkit_driver_ports);
     // detached: the driver, Xvfb and xvfb-run form one group, ended together by its id.
@@ -320,8 +321,8 @@ async function launch_webkit() {
       detached: true,
       stdio: ["ignore", "ignore", "pipe"],
     });
-    let stderr = "";
-    child.stderr.on("data", (d) => (stderr += d));
+    stderr = "";
+    child.stderr.on("data", (d) => (stderr = (stderr + d).slice(-20000)));
     let exited = false;
     child.on("exit", () => (exited = true));
     const until = Date.now() + 20000;
@@ -353,6 +354,10 @@ async function launch_webkit() {
     name: "webkit",
     get version() {
       return version;
+    },
+    // What the driver and MiniBrowser wrote, for a failure's report.
+    get log() {
+      return stderr;
     },
     async open(url, { width = 1366, height = 900 } = {}) {
       let driver = null;
@@ -430,6 +435,14 @@ async function launch_webkit() {
     },
   };
   return browser;
+}
+
+// Whether a test failed because the browser or its driver did (a lost session, a page whose
+// script result never came back, a command with no answer), not on a check of the test's
+// own. Seen once in many runs, in WebKit only; a test may run that browser again, once.
+export function driver_failed(error) {
+  return /^(WebDriverError|NoSuchSessionError|SessionNotCreatedError|ProtocolError|TargetCloseError)$/.test(error?.name) ||
+    /^WebKitWebDriver gave no answer/.test(error?.message);
 }
 
 // Starts one of browser_names; throws when it cannot.

@@ -26,7 +26,7 @@ import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statS
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { browser_names, free_port, launch, serve } from "../browsers/browsers.mjs";
+import { browser_names, driver_failed, free_port, launch, serve } from "../browsers/browsers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, "../..");
@@ -105,8 +105,19 @@ async function browser(name) {
 }
 
 // Runs the app at url in one browser; with site (our own server), also checks that the page
-// downloaded one engine module, the one it runs, not both.
+// downloaded one engine module, the one it runs, not both. A run that fails because the
+// browser or its driver did, not on a check, is made again once, and said.
 async function run_in(name, url, site) {
+  try {
+    return await run_once_in(name, url, site);
+  } catch (error) {
+    if (!error.driver_failed && !driver_failed(error)) throw error;
+    console.log(`  ${name}: the browser or its driver failed (${error.message.split("\n")[0]}); run again, once`);
+    return run_once_in(name, url, site);
+  }
+}
+
+async function run_once_in(name, url, site) {
   const b = await browser(name);
   site?.requests.splice(0);
   const page = await b.open(url, { width: 900, height: 600 });
@@ -124,7 +135,9 @@ async function run_in(name, url, site) {
   } catch (error) {
     const errors = await page.errors().catch(() => []);
     const state = await page.evaluate(() => JSON.stringify(window.morvane_app?.lines?.slice(-3) ?? null)).catch(() => "?");
-    throw new Error(`${error.message}${errors.length ? `\n    page errors: ${errors.join(" | ")}` : ""}\n    last lines: ${state}`);
+    const failure = new Error(`${error.message}${errors.length ? `\n    page errors: ${errors.join(" | ")}` : ""}\n    last lines: ${state}`);
+    failure.driver_failed = driver_failed(error);
+    throw failure;
   } finally {
     await page.close();
   }

@@ -15,7 +15,7 @@ import { cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { Chess } from "chess.js";
-import { browser_names, launch, serve } from "../browsers/browsers.mjs";
+import { browser_names, driver_failed, launch, serve } from "../browsers/browsers.mjs";
 
 const [site, browsers_arg, shots_arg] = process.argv.slice(2);
 const browsers = !browsers_arg ? browser_names : browsers_arg.includes("/") ? ["chromium"] : browsers_arg.split(",");
@@ -198,26 +198,37 @@ async function play_from(page, fen) {
 let failed = 0;
 const results = [];
 for (const name of browsers) {
-  let browser;
-  const pages = [];
-  try {
-    browser = await launch(name);
-    console.log(`== the page in ${name}`);
-    const runtime = await run(browser, pages);
-    results.push(`${name}: passed (${browser.version}, engine ${runtime})`);
-  } catch (error) {
-    ++failed;
-    console.error(error);
-    results.push(`${name}: FAILED (${String(error.message).split("\n")[0]})`);
-    for (const [i, page] of pages.entries()) {
-      await page.screenshot(path.join(shots, `${name}-failure-${i}.png`)).catch(() => {});
-      const state = await page
-        .evaluate(() => JSON.stringify({ may_move: window.morvane_page?.controllers.play.may_move(), play: document.getElementById("play-status")?.textContent, analyse: document.getElementById("analyse-status")?.textContent, engine: document.getElementById("engine-state")?.textContent }))
-        .catch(() => "?");
-      console.error(`${name} page ${i}: ${state}; errors: ${JSON.stringify(await page.errors().catch(() => "?"))}`);
+  for (let attempt = 1; ; ++attempt) {
+    let browser;
+    const pages = [];
+    try {
+      browser = await launch(name);
+      console.log(`== the page in ${name}`);
+      const runtime = await run(browser, pages);
+      results.push(`${name}: passed (${browser.version}, engine ${runtime})${attempt > 1 ? " at the second try" : ""}`);
+      break;
+    } catch (error) {
+      if (attempt === 1 && driver_failed(error)) {
+        // The browser failed, not a check: said, with the driver's log, and run once more.
+        console.log(`${name}: the browser or its driver failed (${String(error.message).split("\n")[0]}); its run is made again, once`);
+        if (browser?.log) console.log(browser.log.slice(-4000));
+        continue;
+      }
+      ++failed;
+      console.error(error);
+      results.push(`${name}: FAILED (${String(error.message).split("\n")[0]})`);
+      for (const [i, page] of pages.entries()) {
+        await page.screenshot(path.join(shots, `${name}-failure-${i}.png`)).catch(() => {});
+        const state = await page
+          .evaluate(() => JSON.stringify({ may_move: window.morvane_page?.controllers.play.may_move(), play: document.getElementById("play-status")?.textContent, analyse: document.getElementById("analyse-status")?.textContent, engine: document.getElementById("engine-state")?.textContent }))
+          .catch(() => "?");
+        console.error(`${name} page ${i}: ${state}; errors: ${JSON.stringify(await page.errors().catch(() => "?"))}`);
+      }
+      if (browser?.log) console.error(browser.log.slice(-4000));
+      break;
+    } finally {
+      await browser?.close();
     }
-  } finally {
-    await browser?.close();
   }
 }
 await server.close();

@@ -13,7 +13,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { Chess } from "chess.js";
-import { browser_names, launch, serve } from "../browsers/browsers.mjs";
+import { browser_names, driver_failed, launch, serve } from "../browsers/browsers.mjs";
 import { read_pgn } from "../../web/src/review/pgn.js";
 
 const [site, browsers_arg, shots_arg] = process.argv.slice(2);
@@ -30,23 +30,34 @@ const NODES = 200000;
 const server = await serve(site, process.env.MORVANE_STATIC_PORTS ? {} : { ports: [8170, 8189] });
 const results = [];
 for (const name of browsers) {
-  let browser;
-  const pages = [];
-  try {
-    browser = await launch(name);
-    console.log(`== the review in ${name}`);
-    await run(browser, pages);
-    results.push(`${name}: passed (${browser.version})`);
-  } catch (error) {
-    console.error(error);
-    results.push(`${name}: FAILED (${error.message.split("\n")[0]})`);
-    for (const [i, page] of pages.entries()) {
-      await page.screenshot(path.join(shots, `${name}-review-failure-${i}.png`)).catch(() => {});
-      console.error(`${name} page ${i}: ${await page.evaluate(() => document.querySelector("#review-status")?.textContent).catch(() => "?")}; ` +
-        `errors: ${JSON.stringify(await page.errors().catch(() => "?"))}`);
+  for (let attempt = 1; ; ++attempt) {
+    let browser;
+    const pages = [];
+    try {
+      browser = await launch(name);
+      console.log(`== the review in ${name}`);
+      await run(browser, pages);
+      results.push(`${name}: passed (${browser.version})${attempt > 1 ? " at the second try" : ""}`);
+      break;
+    } catch (error) {
+      if (attempt === 1 && driver_failed(error)) {
+        // The browser failed, not a check: said, with the driver's log, and run once more.
+        console.log(`${name}: the browser or its driver failed (${error.message.split("\n")[0]}); its run is made again, once`);
+        if (browser?.log) console.log(browser.log.slice(-4000));
+        continue;
+      }
+      console.error(error);
+      results.push(`${name}: FAILED (${error.message.split("\n")[0]})`);
+      for (const [i, page] of pages.entries()) {
+        await page.screenshot(path.join(shots, `${name}-review-failure-${i}.png`)).catch(() => {});
+        console.error(`${name} page ${i}: ${await page.evaluate(() => document.querySelector("#review-status")?.textContent).catch(() => "?")}; ` +
+          `errors: ${JSON.stringify(await page.errors().catch(() => "?"))}`);
+      }
+      if (browser?.log) console.error(browser.log.slice(-4000));
+      break;
+    } finally {
+      await browser?.close();
     }
-  } finally {
-    await browser?.close();
   }
 }
 await server.close();
