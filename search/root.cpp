@@ -71,7 +71,7 @@ std::int32_t root_white(T_search_state& state, T_Bitboard& b, T_list_moves& list
             continue;
         }
         b.minor_square_sum = minor_sum + minor_square_change(m);
-        ++state.nodes;
+        count_interior_node(state);
         report_currmove(list, i, number, depth);
         legal_found = true;
         PV_path.moves[0] = m;
@@ -146,7 +146,7 @@ std::int32_t root_black(T_search_state& state, T_Bitboard& b, T_list_moves& list
             continue;
         }
         b.minor_square_sum = minor_sum - minor_square_change(m);
-        ++state.nodes;
+        count_interior_node(state);
         report_currmove(list, i, number, depth);
         legal_found = true;
         PV_path.moves[0] = m;
